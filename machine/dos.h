@@ -1,0 +1,110 @@
+// DOS as the show and the player use it (INT 21h): files relative to the emulated current
+// directory, memory blocks as a memory-control-block chain in conventional memory, interrupt
+// vectors, console output, the environment block and program exit.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "machine/cpu.h"
+#include "machine/memory.h"
+
+namespace machine {
+
+// DOS error codes that callers see.
+enum DosError : std::uint16_t {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyOpenFiles = 4,
+  kDosAccessDenied = 5,
+  kDosInvalidHandle = 6,
+  kDosMcbDestroyed = 7,
+  kDosInsufficientMemory = 8,
+  kDosInvalidBlock = 9,
+  kDosInvalidFunction = 1,
+};
+
+// A DOS call's result: on success `error` is 0 and `value` holds AX (or DX:AX); on failure
+// `error` is the code and `value` what DOS leaves (the largest free block for function 48h/4Ah).
+struct DosResult {
+  std::uint16_t error = 0;
+  std::uint32_t value = 0;
+  bool Ok() const { return error == 0; }
+};
+
+// Thrown by program exit (function 4Ch); the machine's program runner catches it.
+struct ProgramExit {
+  int code = 0;
+};
+
+class Dos {
+ public:
+  // The first paragraph DOS leaves free; the first memory control block sits there.
+  static constexpr std::uint16_t kFirstFreeParagraph = 0x0800;
+  // Memory control blocks end at the top of conventional memory (9FFFh is the last paragraph).
+  static constexpr std::uint16_t kTopParagraph = 0xA000;
+
+  Dos(Memory& memory, Cpu& cpu);
+
+  // The host folder that is the emulated current directory (the show's folder).
+  void SetCurrentDirectory(std::filesystem::path hostFolder);
+  const std::filesystem::path& CurrentDirectory() const { return currentDirectory_; }
+  // A DOS path ("data\kep.sci", case-insensitive, backslashes) as a host path, if it exists.
+  std::optional<std::filesystem::path> HostPath(std::string_view dosPath) const;
+
+  // Files (3Dh open, 3Eh close, 3Fh read, 42h seek). Reads land in the address space at
+  // `linearDest` and never past its end.
+  DosResult OpenFile(std::string_view dosPath, std::uint8_t accessMode = 0);
+  DosResult CloseFile(std::uint16_t handle);
+  DosResult ReadFile(std::uint16_t handle, std::uint32_t linearDest, std::uint16_t count);
+  DosResult SeekFile(std::uint16_t handle, std::int32_t offset, std::uint8_t origin);
+
+  // Memory (48h allocate, 49h free, 4Ah resize), in paragraphs. Allocate(FFFFh) fails with
+  // error 8 and the largest free block in `value`.
+  DosResult AllocateMemory(std::uint16_t paragraphs);
+  DosResult FreeMemory(std::uint16_t segment);
+  DosResult ResizeMemory(std::uint16_t segment, std::uint16_t paragraphs);
+  // Lays a fresh chain: one free block from kFirstFreeParagraph to the top.
+  void ResetMemory();
+
+  // Vectors (35h get, 25h set).
+  FarPointer GetVector(std::uint8_t number) const { return cpu_.GetVector(number); }
+  void SetVector(std::uint8_t number, FarPointer handler) { cpu_.SetVector(number, handler); }
+
+  // Console output (standard output): CR LF becomes LF; a lone CR is dropped.
+  void WriteConsole(std::string_view text);
+  void SetConsole(std::FILE* out) { console_ = out; }
+  // Everything written to the console since the start, as the host saw it (for tests).
+  const std::string& ConsoleText() const { return consoleText_; }
+
+  // The environment block: NAME=value strings, as the program's PSP points to them.
+  void SetEnvironment(const std::map<std::string, std::string>& variables);
+  std::optional<std::string> GetEnvironment(std::string_view name) const;
+  std::uint16_t EnvironmentSegment() const { return environmentSegment_; }
+
+  // The running program's PSP segment (set by the machine's program loader).
+  std::uint16_t PspSegment() const { return pspSegment_; }
+  void SetPspSegment(std::uint16_t segment) { pspSegment_ = segment; }
+
+  // Function 4Ch: ends the program with an exit code.
+  [[noreturn]] void Exit(int code);
+
+ private:
+  Memory& memory_;
+  Cpu& cpu_;
+  std::filesystem::path currentDirectory_;
+  std::map<std::uint16_t, std::FILE*> files_;
+  std::FILE* console_ = stdout;
+  std::string consoleText_;
+  bool pendingCr_ = false;
+  std::uint16_t environmentSegment_ = 0;
+  std::uint16_t pspSegment_ = 0;
+};
+
+}  // namespace machine

@@ -1,0 +1,46 @@
+// The keyboard controller: set-1 scan codes at port 60h with IRQ 1, port 61h (the
+// acknowledge pulse on bit 7). Host key presses and releases queue here, optionally at
+// virtual times, and reach the program one code per interrupt.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "machine/clock.h"
+#include "machine/pic.h"
+#include "machine/ports.h"
+
+namespace machine {
+
+class KeyboardController : public PortDevice {
+ public:
+  static constexpr std::uint8_t kEscape = 0x01;
+
+  KeyboardController(Clock& clock, Pic8259Pair& pic);
+
+  // A make code (press) or the code with bit 7 set (release), delivered now or as soon as the
+  // controller's output buffer is free again.
+  void PressKey(std::uint8_t scanCode);
+  void ReleaseKey(std::uint8_t scanCode);
+  // Presses and releases at given virtual times (for scripted runs); codes with bit 7 set
+  // are releases.
+  void ScheduleCode(Nanoseconds when, std::uint8_t code);
+
+  std::uint8_t InByte(std::uint16_t port) override;
+  void OutByte(std::uint16_t port, std::uint8_t value) override;
+
+ private:
+  void Deliver();
+
+  Clock& clock_;
+  Pic8259Pair& pic_;
+  Event deliverEvent_;
+  Event scriptEvent_;
+  std::deque<std::uint8_t> queue_;
+  std::deque<std::pair<Nanoseconds, std::uint8_t>> script_;
+  std::uint8_t data_ = 0;
+  bool outputFull_ = false;
+  std::uint8_t portB_ = 0;
+};
+
+}  // namespace machine
