@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ class Runtime {
   // (missing file, seek, short read) is the run-time error of its kind at `place`.
   void ReadFileOrDie(std::string_view dosPath, std::uint32_t linearDest, std::uint32_t count,
                      std::uint32_t position, std::string_view place);
+  // The same into a buffer of the program's own data (a palette, a table kept outside the
+  // address space).
+  void ReadFileOrDie(std::string_view dosPath, std::span<std::uint8_t> dest, std::uint32_t position,
+                     std::string_view place);
 
   // The random generator: RandSeed := RandSeed x 134775813 + 1; Random(n) is the high half
   // of RandSeed x n, so 0..n-1.
