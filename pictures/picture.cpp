@@ -1,0 +1,62 @@
+#include "pictures/picture.h"
+
+#include <cstdio>
+#include <string>
+
+namespace pictures {
+
+namespace {
+
+std::string Place(std::string_view fileName) {
+  std::string place = "LoadPicture(";
+  place += fileName;
+  place += ')';
+  return place;
+}
+
+}  // namespace
+
+PictureFileHeader PictureFileHeader::Decode(std::span<const std::uint8_t, kHeaderBytes> bytes) {
+  PictureFileHeader header;
+  for (std::size_t i = 0; i < header.Signature.size(); ++i) header.Signature[i] = bytes[i];
+  header.Width = static_cast<std::uint16_t>(bytes[4] | (bytes[5] << 8));
+  header.Height = static_cast<std::uint16_t>(bytes[6] | (bytes[7] << 8));
+  header.PaletteType = bytes[8];
+  header.StorageType = bytes[9];
+  return header;
+}
+
+std::uint16_t PixelCount(const PictureFileHeader& header) {
+  const auto product = static_cast<std::uint16_t>(header.Width * header.Height);
+  return static_cast<std::uint16_t>(product - 1);
+}
+
+void LoadPicture(machine::Machine& m, PictureLoader& loader, std::string_view fileName,
+                 machine::FarPointer dest, std::uint32_t destBytes, bool setPalette) {
+  const std::string place = Place(fileName);
+  machine::Runtime& rtl = m.Rtl();
+
+  std::array<std::uint8_t, kHeaderBytes> header{};
+  rtl.ReadFileOrDie(fileName, header, 0, place);
+  loader.PictureHeader = PictureFileHeader::Decode(header);
+  rtl.ReadFileOrDie(fileName, loader.PicturePalette, kPaletteOffset, place);
+
+  // The header is all the loader knows of the file, so it decides how much is written: a
+  // picture without pixels (whose count would wrap to 65,535) or one larger than the buffer
+  // is refused rather than written past the buffer's end.
+  const PictureFileHeader& h = loader.PictureHeader;
+  const std::uint16_t count = PixelCount(h);
+  if (h.Width == 0 || h.Height == 0 || count > destBytes) {
+    char reason[160];
+    std::snprintf(reason, sizeof reason, ": a %u x %u picture (%u pixel bytes) for a %u-byte buffer",
+                  unsigned{h.Width}, unsigned{h.Height}, unsigned{count}, unsigned{destBytes});
+    rtl.RunError(machine::Runtime::kDiskReadError, place + reason);
+  }
+
+  rtl.ReadFileOrDie(fileName, dest.ToLinear(), count, kPixelOffset, place);
+  if (setPalette) SetPictureDac(m, loader.PicturePalette);
+}
+
+void SetPictureDac(machine::Machine& m, const video::Palette& palette) { video::WriteDac(m, 0, palette); }
+
+}  // namespace pictures
