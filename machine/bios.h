@@ -3,6 +3,7 @@
 // buffer), default handlers for the other IRQ lines (EOI only) and a bare IRET elsewhere.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 
@@ -19,7 +20,8 @@ class Bios {
 
   Bios(Memory& memory, Cpu& cpu, PortBus& ports, Vga& vga);
 
-  // Fills the whole vector table with the BIOS's own routines, as at power-on.
+  // Fills the whole vector table with the BIOS's own routines, as at power-on (the routines
+  // are registered once, at construction).
   void InstallVectors();
   // INT 10h with AX = value (only AH = 0, set mode, does anything).
   void VideoService(std::uint16_t ax);
@@ -30,6 +32,7 @@ class Bios {
 
   FarPointer TimerHandler() const { return timerHandler_; }
   FarPointer KeyboardHandler() const { return keyboardHandler_; }
+  void ClearKeyBuffer() { keyBuffer_.clear(); }
 
  private:
   void Irq0();
@@ -40,8 +43,10 @@ class Bios {
   Cpu& cpu_;
   PortBus& ports_;
   Vga& vga_;
+  FarPointer iretHandler_{};
   FarPointer timerHandler_{};
   FarPointer keyboardHandler_{};
+  std::array<FarPointer, 16> otherIrqHandlers_{};
   std::deque<std::uint8_t> keyBuffer_;
 };
 

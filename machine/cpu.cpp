@@ -43,26 +43,36 @@ void Cpu::CallAsInterrupt(FarPointer target) {
                  target.segment, target.offset);
     return;
   }
+  // The IRET restores depth and flag even when the routine ends the program (a run-time error
+  // inside a handler), so the machine is consistent for what runs after the program.
+  struct Return {
+    Cpu& cpu;
+    bool flag;
+    ~Return() {
+      --cpu.depth_;
+      cpu.interruptsEnabled_ = flag;
+    }
+  } iret{*this, savedFlag};
   ++depth_;
   // The routine may register further handlers, so call through a copy of the function.
   std::function<void()> routine = h->routine;
   routine();
-  --depth_;
-  interruptsEnabled_ = savedFlag;
 }
 
-void Cpu::SoftwareInterrupt(std::uint8_t number) {
-  const bool savedFlag = interruptsEnabled_;
-  interruptsEnabled_ = false;
-  CallAsInterrupt(GetVector(number));
-  interruptsEnabled_ = savedFlag;
-}
+void Cpu::SoftwareInterrupt(std::uint8_t number) { EnterWithFlagClear(GetVector(number)); }
 
-void Cpu::EnterHardwareInterrupt(std::uint8_t vector) {
+void Cpu::EnterHardwareInterrupt(std::uint8_t vector) { EnterWithFlagClear(GetVector(vector)); }
+
+void Cpu::EnterWithFlagClear(FarPointer target) {
   const bool savedFlag = interruptsEnabled_;
   interruptsEnabled_ = false;
-  CallAsInterrupt(GetVector(vector));
-  interruptsEnabled_ = savedFlag;
+  // CallAsInterrupt's IRET restores the clear flag; the outer frame's is the saved one.
+  struct Return {
+    Cpu& cpu;
+    bool flag;
+    ~Return() { cpu.interruptsEnabled_ = flag; }
+  } iret{*this, savedFlag};
+  CallAsInterrupt(target);
 }
 
 }  // namespace machine

@@ -56,6 +56,7 @@ class Cpu {
     std::function<void()> routine;
   };
   const Handler* Find(FarPointer target) const;
+  void EnterWithFlagClear(FarPointer target);
 
   Memory& memory_;
   bool interruptsEnabled_ = true;

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/cpu.h"
 #include "machine/memory.h"
@@ -28,6 +30,7 @@ enum DosError : std::uint16_t {
   kDosInsufficientMemory = 8,
   kDosInvalidBlock = 9,
   kDosInvalidFunction = 1,
+  kDosInvalidAccess = 12,
 };
 
 // A DOS call's result: on success `error` is 0 and `value` holds AX (or DX:AX); on failure
@@ -49,13 +52,23 @@ class Dos {
   static constexpr std::uint16_t kFirstFreeParagraph = 0x0800;
   // Memory control blocks end at the top of conventional memory (9FFFh is the last paragraph).
   static constexpr std::uint16_t kTopParagraph = 0xA000;
+  // The environment block lives in DOS's own memory, below the first free paragraph.
+  static constexpr std::uint16_t kEnvironmentSegment = 0x0700;
+  static constexpr std::uint32_t kEnvironmentBytes = 0x1000;
+  // Handles 0-4 are the standard devices; a program has 20 in all.
+  static constexpr std::uint16_t kFirstFileHandle = 5;
+  static constexpr std::uint16_t kHandleCount = 20;
 
   Dos(Memory& memory, Cpu& cpu);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
 
   // The host folder that is the emulated current directory (the show's folder).
   void SetCurrentDirectory(std::filesystem::path hostFolder);
   const std::filesystem::path& CurrentDirectory() const { return currentDirectory_; }
   // A DOS path ("data\kep.sci", case-insensitive, backslashes) as a host path, if it exists.
+  // Paths never lead above the current directory, which stands for the drive's root.
   std::optional<std::filesystem::path> HostPath(std::string_view dosPath) const;
 
   // Files (3Dh open, 3Eh close, 3Fh read, 42h seek). Reads land in the address space at
@@ -64,6 +77,11 @@ class Dos {
   DosResult CloseFile(std::uint16_t handle);
   DosResult ReadFile(std::uint16_t handle, std::uint32_t linearDest, std::uint16_t count);
   DosResult SeekFile(std::uint16_t handle, std::int32_t offset, std::uint8_t origin);
+  // The same read into the program's own data outside the address space (at most 65,535).
+  DosResult ReadFileInto(std::uint16_t handle, std::span<std::uint8_t> dest);
+  // What DOS does at program exit: every file of the program closed.
+  void CloseAllFiles();
+  std::size_t OpenFileCount() const { return files_.size(); }
 
   // Memory (48h allocate, 49h free, 4Ah resize), in paragraphs. Allocate(FFFFh) fails with
   // error 8 and the largest free block in `value`.
@@ -72,6 +90,11 @@ class Dos {
   DosResult ResizeMemory(std::uint16_t segment, std::uint16_t paragraphs);
   // Lays a fresh chain: one free block from kFirstFreeParagraph to the top.
   void ResetMemory();
+  // The largest block an allocation could get now, in paragraphs.
+  std::uint16_t LargestFreeBlock() const;
+  // Free paragraphs of the chain that lie below `ceilingSegment` (the room the player sees
+  // under its storage ceiling).
+  std::uint32_t FreeParagraphsBelow(std::uint16_t ceilingSegment) const;
 
   // Vectors (35h get, 25h set).
   FarPointer GetVector(std::uint8_t number) const { return cpu_.GetVector(number); }
@@ -96,10 +119,36 @@ class Dos {
   [[noreturn]] void Exit(int code);
 
  private:
+  struct Mcb {
+    std::uint16_t segment = 0;  // of the control block; the block's data starts one later
+    std::uint8_t type = 0;      // 'M', or 'Z' for the last
+    std::uint16_t owner = 0;    // PSP segment; 0 = free
+    std::uint16_t size = 0;     // paragraphs after the control block
+    std::uint16_t Next() const { return static_cast<std::uint16_t>(segment + size + 1); }
+    bool Last() const { return type == 'Z'; }
+    bool Free() const { return owner == 0; }
+  };
+  struct FileEntry {
+    std::FILE* file = nullptr;
+    std::uint32_t position = 0;
+  };
+  Mcb ReadMcb(std::uint16_t segment) const;
+  void WriteMcb(const Mcb& mcb);
+  // The chain in address order; false if a block's signature is broken.
+  bool Walk(std::vector<Mcb>& chain) const;
+  // Merges neighbouring free blocks, as DOS does when it next walks the chain.
+  void Coalesce();
+  // Splits `mcb` after `paragraphs`, the rest becoming a free block.
+  void Split(Mcb mcb, std::uint16_t paragraphs);
+  std::optional<Mcb> FindBlock(std::uint16_t segment, std::vector<Mcb>& chain, DosResult& failure) const;
+  std::optional<std::filesystem::path> Resolve(std::string_view dosPath, std::uint16_t& error) const;
+  FileEntry* FindFile(std::uint16_t handle);
+  std::uint16_t Owner() const { return pspSegment_ != 0 ? pspSegment_ : 0x0008; }
+
   Memory& memory_;
   Cpu& cpu_;
   std::filesystem::path currentDirectory_;
-  std::map<std::uint16_t, std::FILE*> files_;
+  std::map<std::uint16_t, FileEntry> files_;
   std::FILE* console_ = stdout;
   std::string consoleText_;
   bool pendingCr_ = false;

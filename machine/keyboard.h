@@ -1,6 +1,7 @@
 // The keyboard controller: set-1 scan codes at port 60h with IRQ 1, port 61h (the
-// acknowledge pulse on bit 7). Host key presses and releases queue here, optionally at
-// virtual times, and reach the program one code per interrupt.
+// acknowledge pulse on bit 7), status at 64h (bit 0: a code waits at 60h). Host key presses
+// and releases queue here, optionally at virtual times, and reach the program one code per
+// interrupt: the next code follows a read of 60h after one code's transmission time.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +27,19 @@ class KeyboardController : public PortDevice {
   // are releases.
   void ScheduleCode(Nanoseconds when, std::uint8_t code);
 
+  // A code's serial transmission from the keyboard: 11 bits at about 10 kHz.
+  static constexpr Nanoseconds kCodeInterval = 1 * kMillisecond;
+
+  bool OutputFull() const { return outputFull_; }
+  std::size_t QueuedCodes() const { return queue_.size(); }
+
   std::uint8_t InByte(std::uint16_t port) override;
   void OutByte(std::uint16_t port, std::uint8_t value) override;
 
  private:
   void Deliver();
+  void Enqueue(std::uint8_t code);
+  void RunScript();
 
   Clock& clock_;
   Pic8259Pair& pic_;

@@ -3,6 +3,7 @@
 // 8237 pair and the GF1 card. Devices are owned here; nothing above machine/ sees SDL.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -82,9 +83,10 @@ class Machine {
   // Delivers every pending hardware interrupt the flag and the 8259 let through.
   void DeliverInterrupts();
 
-  // Lays out DOS memory for a program and its run-time support (PSP, image, stack, heap),
-  // saves the vector table as it stands (to put it back on a run-time error), and runs
-  // `main` until it returns or exits. Returns the exit code.
+  // Lays out DOS memory for a program and its run-time support (memory control block at
+  // 0800h, PSP at 0801h, image, stack, heap), saves the vector table as it stands (to put it
+  // back on a run-time error), and runs `main` until it returns (exit code 0) or exits.
+  // Returns the exit code. At the end DOS closes the program's files and frees its memory.
   int RunProgram(const ProgramLayout& layout, const std::function<void()>& main);
   // Puts the screen (text mode), the card (reset, silent), the PIT (18.2 Hz) and the vectors
   // saved by RunProgram back. Run-time errors call it before they report.
@@ -121,7 +123,7 @@ class Machine {
   Nanoseconds paceInterval_ = 0;
   SoundSink* soundSink_ = nullptr;
   std::array<std::uint8_t, 1024> savedVectors_{};
-  bool delivering_ = false;
+  double chargeCarry_ = 0.0;
 };
 
 }  // namespace machine

@@ -28,13 +28,22 @@ class Pit8254 : public PortDevice {
  private:
   void Expire();
   void Restart();
+  void Load(std::uint32_t divisor);
+  std::uint16_t CurrentCount() const;
+  std::uint8_t ReadCounterByte(std::uint16_t value);
+  Nanoseconds ExpiryTime(std::uint64_t periods) const;
 
   Clock& clock_;
   Pic8259Pair& pic_;
   Event event_;
   std::uint32_t divisor_ = 65536;
-  std::uint16_t pendingDivisor_ = 0;
+  // A count written without a new control word takes effect when the current period ends.
+  std::uint32_t pendingDivisor_ = 0;
+  bool hasPendingDivisor_ = false;
+  // After a control word the next complete count restarts the counter at once.
+  bool restartOnLoad_ = false;
   std::uint8_t accessMode_ = 3;  // 1 low, 2 high, 3 low then high
+  std::uint8_t lowByteWritten_ = 0;
   bool writeHighNext_ = false;
   bool readHighNext_ = false;
   std::uint16_t latched_ = 0;

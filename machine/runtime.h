@@ -22,6 +22,7 @@ class Runtime {
   static constexpr int kPathNotFound = 3;
   static constexpr int kDiskReadError = 100;
   static constexpr int kHeapOverflow = 203;
+  static constexpr int kInvalidPointer = 204;
 
   explicit Runtime(Machine& machine);
 
@@ -29,6 +30,7 @@ class Runtime {
   void InitHeap(std::uint32_t heapStartLinear, std::uint32_t heapBytes);
   // GetMem: first fit, sizes rounded up to 8 bytes; no room is run-time error 203 at `place`.
   FarPointer GetMem(std::uint32_t bytes, std::string_view place);
+  // FreeMem of a block outside the used heap is run-time error 204 (invalid pointer).
   void FreeMem(FarPointer block, std::uint32_t bytes);
   // Mark/Release: Release frees everything allocated after the mark.
   std::uint32_t Mark() const;
@@ -56,6 +58,10 @@ class Runtime {
   std::uint32_t RandSeed() const { return randSeed_; }
 
  private:
+  template <typename ReadPiece>
+  void CheckedRead(std::string_view dosPath, std::uint32_t count, std::uint32_t position,
+                   std::string_view place, ReadPiece read);
+
   Machine& machine_;
   std::uint32_t heapStart_ = 0;
   std::uint32_t heapEnd_ = 0;

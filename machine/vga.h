@@ -27,8 +27,10 @@ struct VgaFrame {
 class Vga : public PortDevice {
  public:
   static constexpr std::uint32_t kScreenLinear = 0xA0000;
-  static constexpr Nanoseconds kRefreshPeriod = 14'268'190;  // 800 x 449 / 25.175 MHz, in ns
-  static constexpr Nanoseconds kRetraceLength = 63'555;      // two lines of 31.78 us
+  // 800 x 449 pixel clocks of 25.175 MHz per refresh: 14,268,123.1 ns. Retrace starts are
+  // computed from the exact ratio, so they never drift; this rounded value is for reading.
+  static constexpr Nanoseconds kRefreshPeriod = 14'268'123;
+  static constexpr Nanoseconds kRetraceLength = 63'555;  // two lines of 800 clocks
 
   Vga(Clock& clock, PortBus& bus, Memory& memory);
 
@@ -47,6 +49,8 @@ class Vga : public PortDevice {
   bool InRetrace() const;
   // Virtual time of the next retrace start after `t`.
   Nanoseconds NextRetraceStart(Nanoseconds t) const;
+  // Start of refresh n (refresh 0 starts at power-on).
+  static Nanoseconds RetraceStartTime(std::uint64_t n);
   std::uint64_t FramesDisplayed() const { return framesDisplayed_; }
 
   std::uint8_t InByte(std::uint16_t port) override;
@@ -54,6 +58,12 @@ class Vga : public PortDevice {
 
  private:
   void RetraceStart();
+  // The refresh whose retrace started at or before t.
+  static std::uint64_t RefreshAt(Nanoseconds t);
+  // A tight poll of Input Status 1: the clock moves on to the next change of the retrace bit,
+  // on the grid of port accesses the poll would have made.
+  void SkipToNextRetraceChange();
+  std::uint8_t InputStatus1();
 
   Clock& clock_;
   PortBus& bus_;
@@ -68,6 +78,8 @@ class Vga : public PortDevice {
   std::uint8_t graphicsIndex_ = 0;
   std::uint8_t crtcIndex_ = 0;
   std::uint64_t framesDisplayed_ = 0;
+  std::uint64_t nextRefresh_ = 1;
+  bool dacReading_ = false;
   std::function<void(const VgaFrame&)> frameSink_;
 };
 
