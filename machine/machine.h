@@ -122,6 +122,7 @@ class Machine {
   std::function<void()> pace_;
   Nanoseconds paceInterval_ = 0;
   SoundSink* soundSink_ = nullptr;
+  std::uint64_t silentFrames_ = 0;  // frames of silence sent while no card is configured
   std::array<std::uint8_t, 1024> savedVectors_{};
   double chargeCarry_ = 0.0;
 };

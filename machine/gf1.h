@@ -1,0 +1,228 @@
+// The GF1 wavetable card: its ports at the base from ULTRASND, the global and voice
+// registers, 1 MiB of card memory, timers 1 and 2, the IRQ and DMA latches, DMA from the
+// address space, and the sound engine that plays 32 voices the way the registers say.
+//
+// The card renders lazily: before any register access takes effect it renders its output up
+// to the current virtual time, so every write lands on the frame it would have hit on the
+// real chip. A frame is one output sample of the chip (all active voices once), produced at
+// 617,400 / active voices per second.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "machine/clock.h"
+#include "machine/dma.h"
+#include "machine/memory.h"
+#include "machine/pic.h"
+#include "machine/ports.h"
+#include "machine/sound.h"
+
+namespace machine {
+
+class Gf1 : public PortDevice, private DmaDevice {
+ public:
+  static constexpr int kVoiceCount = 32;
+  static constexpr int kMinActiveVoices = 14;
+  static constexpr std::uint32_t kMemoryBytes = 1u << 20;
+  // The chip serves one voice every 1.619695497 us.
+  static constexpr unsigned kVoiceRateHz = 617'400;
+
+  // Port offsets from the base.
+  static constexpr std::uint16_t kMixControl = 0x000;
+  static constexpr std::uint16_t kIrqStatus = 0x006;
+  static constexpr std::uint16_t kTimerCommand = 0x008;
+  static constexpr std::uint16_t kTimerData = 0x009;
+  static constexpr std::uint16_t kIrqDmaLatch = 0x00B;
+  static constexpr std::uint16_t kRegisterControl = 0x00F;
+  static constexpr std::uint16_t kVoiceSelect = 0x102;
+  static constexpr std::uint16_t kRegisterSelect = 0x103;
+  static constexpr std::uint16_t kDataLow = 0x104;
+  static constexpr std::uint16_t kDataHigh = 0x105;
+  static constexpr std::uint16_t kMemoryData = 0x107;
+
+  // IRQ status (base+6) bits.
+  static constexpr std::uint8_t kStatusTimer1 = 0x04;
+  static constexpr std::uint8_t kStatusTimer2 = 0x08;
+  static constexpr std::uint8_t kStatusWave = 0x20;
+  static constexpr std::uint8_t kStatusRamp = 0x40;
+  static constexpr std::uint8_t kStatusDmaTc = 0x80;
+
+  // Maps base+0, 6, 8, 9, 0Bh, 0Fh and 102h..107h. A base of 0 maps nothing: the card's
+  // offsets would land on the DMA controller's ports.
+  Gf1(Clock& clock, PortBus& bus, Pic8259Pair& pic, Dma8237Pair& dma, Memory& memory,
+      std::uint16_t basePort);
+  ~Gf1() override;
+  Gf1(const Gf1&) = delete;
+  Gf1& operator=(const Gf1&) = delete;
+
+  // Power-on state: silent (reset held, line output off, latches off), voices stopped,
+  // 14 active voices, timers stopped, card memory cleared. The sound timeline runs on.
+  void Reset();
+
+  std::uint8_t InByte(std::uint16_t port) override;
+  void OutByte(std::uint16_t port, std::uint8_t value) override;
+  std::uint16_t InWord(std::uint16_t port) override;
+  void OutWord(std::uint16_t port, std::uint16_t value) override;
+
+  // --- Sound output ---
+  // Where finished frames go; null discards them (the voices still play).
+  void SetSoundSink(SoundSink* sink);
+  // Renders every frame due by now and hands all finished frames to the sink.
+  void RenderToNow();
+  unsigned OutputRate() const { return rateHz_; }
+  int ActiveVoices() const { return activeVoices_; }
+  std::uint64_t FramesRendered() const { return framesBeforeEpoch_ + framesSinceEpoch_; }
+
+  // --- Test and diagnostic accessors ---
+  // A voice's registers as the chip holds them (addresses in the 20.9 form: integer address
+  // = value >> 9). Renders to now first so running values are current.
+  struct VoiceRegisters {
+    std::uint8_t control = 0;      // 00h
+    std::uint16_t frequency = 0;   // 01h
+    std::uint32_t start = 0;       // 02h/03h
+    std::uint32_t end = 0;         // 04h/05h
+    std::uint8_t rampRate = 0;     // 06h
+    std::uint8_t rampStart = 0;    // 07h
+    std::uint8_t rampEnd = 0;      // 08h
+    std::uint16_t volume = 0;      // 09h, the 12-bit volume in bits 15-4
+    std::uint32_t current = 0;     // 0Ah/0Bh
+    std::uint8_t pan = 0;          // 0Ch
+    std::uint8_t rampControl = 0;  // 0Dh
+  };
+  VoiceRegisters Voice(int voice);
+  std::uint8_t PeekMemory(std::uint32_t address) const { return dram_[address & (kMemoryBytes - 1)]; }
+  std::span<std::uint8_t> CardMemory() { return {dram_.get(), kMemoryBytes}; }
+  std::uint8_t IrqStatus() const { return irqStatus_; }
+  // The IRQ line and DMA channel the latches select (0 = none).
+  int IrqLine() const;
+  int DmaChannel() const;
+  std::uint64_t IrqsRaised() const { return irqsRaised_; }
+  std::uint8_t ResetRegister() const { return reset_; }
+  std::uint8_t MixControl() const { return mixControl_; }
+  std::uint16_t BasePort() const { return base_; }
+  // Gain of a 12-bit volume on a full-scale sample, 0..1 (the law of the mixer).
+  static double VolumeGain(std::uint16_t volume12);
+
+ private:
+  struct VoiceState {
+    std::uint8_t control = 0x03;
+    std::uint16_t frequency = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint32_t current = 0;
+    std::uint8_t rampRate = 0;
+    std::uint8_t rampStart = 0;
+    std::uint8_t rampEnd = 0;
+    std::uint16_t volume = 0;  // 12 bits
+    std::uint8_t pan = 7;
+    std::uint8_t rampControl = 0x03;
+    std::uint16_t rampClock = 0;  // frames since the last ramp step
+    bool waveIrq = false;
+    bool rampIrq = false;
+  };
+  struct Timer {
+    std::uint8_t count = 0;
+    bool running = false;
+    bool expired = false;  // AdLib-style flag shown at base+8
+    bool masked = false;
+  };
+
+  // Ports.
+  std::uint8_t ReadStatusPolled();
+  void WriteMixControl(std::uint8_t value);
+  void WriteLatch(std::uint8_t value);
+  void WriteTimerData(std::uint8_t value);
+  std::uint8_t ReadAdlibStatus();
+
+  // Registers.
+  static bool IsWordRegister(std::uint8_t reg);
+  void WriteRegister(std::uint8_t reg, std::uint16_t value);
+  std::uint16_t ReadRegister(std::uint8_t reg);
+  void WriteVoiceRegister(VoiceState& v, std::uint8_t reg, std::uint16_t value);
+  std::uint16_t ReadVoiceRegister(const VoiceState& v, std::uint8_t reg) const;
+  void WriteGlobalRegister(std::uint8_t reg, std::uint16_t value);
+  std::uint8_t ReadIrqSource();
+  void WriteReset(std::uint8_t value);
+  void ResetChip();
+  void SetActiveVoices(int voices);
+  std::uint32_t DramAddress() const { return dramAddress_ & (kMemoryBytes - 1); }
+
+  // IRQs.
+  void RaiseIrq();
+  void UpdateVoiceIrqStatus();
+  void VoiceIrq(VoiceState& v, bool wave);
+
+  // Timers.
+  void StartTimer(int index);
+  void TimerExpired(int index);
+  Nanoseconds TimerPeriod(int index) const;
+
+  // DMA (card side).
+  void WriteDmaControl(std::uint8_t value);
+  std::uint8_t ReadDmaControl();
+  void DmaReceive(std::span<const std::uint8_t> data) override;
+  void DmaSend(std::span<std::uint8_t> data) override;
+  void DmaTerminalCount() override;
+
+  // Sound engine (gf1_voice.cpp).
+  std::uint64_t FramesDue(Nanoseconds now) const;
+  Nanoseconds FrameTime(std::uint64_t framesSinceEpoch) const;
+  // Renders every frame due by now into the pending output (the sink gets them later).
+  void CatchUp();
+  void RenderFrames(std::size_t frames);
+  void MixVoice(VoiceState& v, std::size_t frames);
+  template <bool kSixteenBit>
+  void MixSpan(VoiceState& v, std::size_t first, std::size_t frames, bool waveRunning);
+  void StepRamp(VoiceState& v);
+  void FlushFrames();
+  bool OutputAudible() const;
+  void ScheduleIrqWatch();
+
+  Clock& clock_;
+  PortBus& bus_;
+  Pic8259Pair& pic_;
+  Dma8237Pair& dma_;
+  std::uint16_t base_;
+
+  std::unique_ptr<std::uint8_t[]> dram_;
+  std::array<VoiceState, kVoiceCount> voices_{};
+  std::uint8_t voiceSelect_ = 0;
+  std::uint8_t registerSelect_ = 0;
+  std::uint8_t dataLow_ = 0;  // low byte written to base+104h, for a byte-wise word write
+  std::uint8_t mixControl_ = 0x03;
+  std::uint8_t registerControl_ = 0;
+  std::uint8_t irqLatch_ = 0;
+  std::uint8_t dmaLatch_ = 0;
+  std::uint8_t adlibIndex_ = 0;
+  std::uint8_t reset_ = 0;
+  std::uint8_t irqStatus_ = 0;
+  std::uint8_t timerControl_ = 0;   // 45h
+  std::uint8_t samplingControl_ = 0;  // 49h
+  std::uint8_t dmaControl_ = 0;     // 41h as written
+  std::uint16_t dmaAddress_ = 0;    // 42h
+  std::uint32_t dramAddress_ = 0;   // 43h/44h
+  std::uint32_t dmaCardAddress_ = 0;  // where the running transfer writes next
+  bool dmaTcPending_ = false;
+  int activeVoices_ = kMinActiveVoices;
+  std::array<Timer, 2> timers_{};
+  Event timer1Event_;
+  Event timer2Event_;
+  Event irqWatchEvent_;
+  std::uint64_t irqsRaised_ = 0;
+
+  // Sound timeline: frames since the last rate change (the epoch), at rateHz_.
+  unsigned rateHz_ = kVoiceRateHz / kMinActiveVoices;
+  Nanoseconds epoch_ = 0;
+  std::uint64_t framesSinceEpoch_ = 0;
+  std::uint64_t framesBeforeEpoch_ = 0;
+  SoundSink* sink_ = nullptr;
+  std::vector<std::int32_t> mix_;     // stereo accumulator of one block
+  std::vector<std::int16_t> output_;  // finished frames not yet handed to the sink
+  bool rendering_ = false;
+};
+
+}  // namespace machine

@@ -1,0 +1,273 @@
+// The GF1's sound engine: each active voice steps through card memory by its frequency
+// control, interpolates linearly between neighbouring samples, loops or stops at its
+// boundaries, ramps its logarithmic volume, and is panned into a 16-bit accumulator that
+// clips. Voices are mixed a block at a time between register accesses; a voice whose wave
+// and volume are both stopped is skipped.
+#include <algorithm>
+#include <cmath>
+
+#include "machine/gf1.h"
+
+namespace machine {
+
+namespace {
+
+constexpr std::size_t kBlockFrames = 1024;
+// Finished frames are handed to the sink once this many have gathered (and on request).
+constexpr std::size_t kFlushFrames = 4096;
+constexpr std::uint32_t kMemoryMask = Gf1::kMemoryBytes - 1;
+
+// Voice control (00h) and ramp control (0Dh) share their low bits.
+constexpr std::uint8_t kStopBits = 0x03;
+constexpr std::uint8_t kSixteenBit = 0x04;
+constexpr std::uint8_t kLoop = 0x08;
+constexpr std::uint8_t kBidirectional = 0x10;
+constexpr std::uint8_t kIrqEnable = 0x20;
+constexpr std::uint8_t kDown = 0x40;
+
+// Ramp rate bits 7-6: the step is applied every 1, 8, 64 or 512 frames.
+constexpr std::array<std::uint16_t, 4> kRampDivisor = {1, 8, 64, 512};
+
+// Gain of the 12-bit volume EEEE MMMMMMMM: 2^E x (256 + M), so full volume (FFFh) is
+// 2^15 x 511 and unity is 2^24. Pan: constant power, right = sqrt(p / 15),
+// left = sqrt((15 - p) / 15), in Q15. Both computed once from those formulas.
+constexpr int kGainShift = 24;
+constexpr int kPanShift = 15;
+struct MixTables {
+  std::array<std::int32_t, 4096> gain{};
+  std::array<std::int32_t, 16> panLeft{};
+  std::array<std::int32_t, 16> panRight{};
+  MixTables() {
+    for (int v = 0; v < 4096; ++v) gain[v] = (256 + (v & 0xFF)) << (v >> 8);
+    for (int p = 0; p < 16; ++p) {
+      panLeft[p] = static_cast<std::int32_t>(std::lround(std::sqrt((15.0 - p) / 15.0) * (1 << kPanShift)));
+      panRight[p] = static_cast<std::int32_t>(std::lround(std::sqrt(p / 15.0) * (1 << kPanShift)));
+    }
+  }
+};
+const MixTables& Tables() {
+  static const MixTables tables;
+  return tables;
+}
+
+// The byte address of a 16-bit voice's sample index A: bits 19-18 keep the 256 KB bank, the
+// rest doubles within it, so 16-bit data never leaves its bank.
+constexpr std::uint32_t SixteenBitByteAddress(std::uint32_t a) {
+  return (a & 0xC0000) | ((a & 0x1FFFF) << 1);
+}
+
+template <bool kSixteen>
+inline std::int32_t SampleAt(const std::uint8_t* dram, std::uint32_t index) {
+  if constexpr (kSixteen) {
+    const std::uint32_t b = SixteenBitByteAddress(index & kMemoryMask);
+    return static_cast<std::int16_t>(dram[b] | (dram[b + 1] << 8));
+  } else {
+    return static_cast<std::int8_t>(dram[index & kMemoryMask]) * 256;
+  }
+}
+
+// Linear interpolation between the sample at the integer address and the one after it in
+// memory, also at a loop end: the byte past the end is heard.
+template <bool kSixteen>
+inline std::int32_t Interpolated(const std::uint8_t* dram, std::int64_t address) {
+  const auto index = static_cast<std::uint32_t>(address >> 9);
+  const auto fraction = static_cast<std::int32_t>(address & 511);
+  const std::int32_t a = SampleAt<kSixteen>(dram, index);
+  const std::int32_t b = SampleAt<kSixteen>(dram, index + 1);
+  return a + (((b - a) * fraction) >> 9);
+}
+
+}  // namespace
+
+double Gf1::VolumeGain(std::uint16_t volume12) {
+  return Tables().gain[volume12 & 0xFFF] / static_cast<double>(1 << kGainShift);
+}
+
+std::uint64_t Gf1::FramesDue(Nanoseconds now) const {
+  if (now <= epoch_) return 0;
+  const auto elapsed = static_cast<unsigned __int128>(now - epoch_);
+  return static_cast<std::uint64_t>(elapsed * rateHz_ / kSecond);
+}
+
+Nanoseconds Gf1::FrameTime(std::uint64_t framesSinceEpoch) const {
+  const auto offset = static_cast<unsigned __int128>(framesSinceEpoch) * kSecond / rateHz_;
+  return epoch_ + static_cast<Nanoseconds>(offset);
+}
+
+void Gf1::SetSoundSink(SoundSink* sink) {
+  CatchUp();
+  FlushFrames();
+  sink_ = sink;
+}
+
+void Gf1::RenderToNow() {
+  CatchUp();
+  FlushFrames();
+}
+
+void Gf1::CatchUp() {
+  if (rendering_) return;
+  rendering_ = true;
+  std::uint64_t due = FramesDue(clock_.Now()) - std::min(FramesDue(clock_.Now()), framesSinceEpoch_);
+  while (due > 0) {
+    const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(due, kBlockFrames));
+    RenderFrames(frames);
+    framesSinceEpoch_ += frames;
+    due -= frames;
+    if (output_.size() >= 2 * kFlushFrames) FlushFrames();
+  }
+  rendering_ = false;
+}
+
+void Gf1::FlushFrames() {
+  if (output_.empty()) return;
+  if (sink_ != nullptr) sink_->WriteFrames(output_.data(), output_.size() / 2, rateHz_, FrameTime(framesSinceEpoch_));
+  output_.clear();
+}
+
+void Gf1::RenderFrames(std::size_t frames) {
+  mix_.assign(2 * frames, 0);
+  if (reset_ & 0x01) {
+    for (int i = 0; i < activeVoices_; ++i) MixVoice(voices_[i], frames);
+  }
+  const bool audible = OutputAudible();
+  const std::size_t first = output_.size();
+  output_.resize(first + 2 * frames);
+  for (std::size_t i = 0; i < 2 * frames; ++i) {
+    // The card's 16-bit accumulator clips; a muted output still runs its clock.
+    output_[first + i] = audible ? static_cast<std::int16_t>(std::clamp(mix_[i], -32768, 32767)) : 0;
+  }
+}
+
+void Gf1::MixVoice(VoiceState& v, std::size_t frames) {
+  bool wave = !(v.control & kStopBits);
+  bool ramp = !(v.rampControl & kStopBits);
+  std::size_t done = 0;
+  while (done < frames && (wave || ramp)) {
+    std::size_t span = frames - done;
+    const std::uint16_t divisor = kRampDivisor[v.rampRate >> 6];
+    if (ramp) span = std::min<std::size_t>(span, divisor - std::min(v.rampClock, divisor));
+    if (span == 0) span = 1;
+    if (v.control & kSixteenBit) {
+      MixSpan<true>(v, done, span, wave);
+    } else {
+      MixSpan<false>(v, done, span, wave);
+    }
+    done += span;
+    wave = !(v.control & kStopBits);
+    if (ramp) {
+      v.rampClock = static_cast<std::uint16_t>(v.rampClock + span);
+      if (v.rampClock >= divisor) {
+        v.rampClock = 0;
+        StepRamp(v);
+        ramp = !(v.rampControl & kStopBits);
+      }
+    }
+  }
+}
+
+template <bool kSixteen>
+void Gf1::MixSpan(VoiceState& v, std::size_t first, std::size_t frames, bool waveRunning) {
+  const MixTables& t = Tables();
+  const std::int64_t gain = t.gain[v.volume & 0xFFF];
+  const std::int64_t gainLeft = (gain * t.panLeft[v.pan & 15]) >> kPanShift;
+  const std::int64_t gainRight = (gain * t.panRight[v.pan & 15]) >> kPanShift;
+  std::int32_t* out = mix_.data() + 2 * first;
+  const std::uint8_t* dram = dram_.get();
+  std::int64_t address = v.current;
+
+  if (!waveRunning) {
+    // A stopped wave whose volume still ramps holds the sample where it stopped.
+    if (gainLeft == 0 && gainRight == 0) return;
+    const std::int64_t s = Interpolated<kSixteen>(dram, address);
+    const auto left = static_cast<std::int32_t>((s * gainLeft) >> kGainShift);
+    const auto right = static_cast<std::int32_t>((s * gainRight) >> kGainShift);
+    for (std::size_t i = 0; i < frames; ++i) {
+      out[2 * i] += left;
+      out[2 * i + 1] += right;
+    }
+    return;
+  }
+
+  const std::int64_t start = v.start;
+  const std::int64_t end = v.end;
+  const std::int64_t step = v.frequency >> 1;  // 1/512 sample per frame; bit 0 is not used
+  std::int64_t velocity = (v.control & kDown) ? -step : step;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const std::int64_t s = Interpolated<kSixteen>(dram, address);
+    out[2 * i] += static_cast<std::int32_t>((s * gainLeft) >> kGainShift);
+    out[2 * i + 1] += static_cast<std::int32_t>((s * gainRight) >> kGainShift);
+    if (velocity == 0) continue;
+    address += velocity;
+    const bool up = velocity > 0;
+    if (up ? address < end : address > start) continue;
+
+    // The boundary: end going up (address >= end), start going down (address <= start).
+    if (v.control & kIrqEnable) VoiceIrq(v, true);
+    const std::int64_t length = end - start;
+    if (!(v.control & kLoop)) {
+      v.control |= 0x01;  // stopped, address clamped at the boundary
+      address = up ? end : start;
+      velocity = 0;
+    } else if (length <= 0) {
+      address = up ? start : end;  // a loop of no length stays at its boundary
+    } else if (v.control & kBidirectional) {
+      // Reverse at the boundary, reflecting the overshoot; the chip flips the direction bit.
+      std::int64_t over = (up ? address - end : start - address) % (2 * length);
+      if (over <= length) {
+        address = up ? end - over : start + over;
+        velocity = -velocity;
+        v.control ^= kDown;
+      } else {
+        address = up ? start + (over - length) : end - (over - length);
+      }
+    } else {
+      const std::int64_t over = (up ? address - end : start - address) % length;
+      address = up ? start + over : end - over;
+    }
+  }
+  v.current = static_cast<std::uint32_t>(std::clamp<std::int64_t>(address, 0, (std::int64_t{1} << 29) - 1));
+}
+
+void Gf1::StepRamp(VoiceState& v) {
+  const int increment = v.rampRate & 0x3F;
+  const int low = v.rampStart << 4;
+  const int high = v.rampEnd << 4;
+  const bool down = v.rampControl & kDown;
+  int volume = v.volume + (down ? -increment : increment);
+  if (down ? volume > low : volume < high) {
+    v.volume = static_cast<std::uint16_t>(std::clamp(volume, 0, 4095));
+    return;
+  }
+  if (v.rampControl & kIrqEnable) VoiceIrq(v, false);
+  const int over = down ? low - volume : volume - high;
+  if (!(v.rampControl & kLoop)) {
+    volume = down ? low : high;
+    v.rampControl |= 0x01;
+  } else if (v.rampControl & kBidirectional) {
+    volume = down ? low + over : high - over;
+    v.rampControl ^= kDown;
+  } else {
+    volume = down ? high - over : low + over;
+  }
+  v.volume = static_cast<std::uint16_t>(std::clamp(volume, 0, 4095));
+}
+
+void Gf1::ScheduleIrqWatch() {
+  // Voice IRQs are raised while frames are rendered. While a voice could raise one, an
+  // event renders every 16 frames (0.4 ms at 14 voices), so the IRQ reaches the 8259 close
+  // to its frame instead of at the next register access.
+  bool watching = false;
+  for (int i = 0; i < activeVoices_; ++i) {
+    const VoiceState& v = voices_[i];
+    watching |= ((v.control & kIrqEnable) && !(v.control & kStopBits)) ||
+                ((v.rampControl & kIrqEnable) && !(v.rampControl & kStopBits));
+  }
+  if (!watching || !(reset_ & 0x01)) {
+    irqWatchEvent_.Cancel();
+  } else if (!irqWatchEvent_.Pending()) {
+    irqWatchEvent_.ScheduleAt(std::max(clock_.Now() + 1, FrameTime(framesSinceEpoch_ + 16)));
+  }
+}
+
+}  // namespace machine
