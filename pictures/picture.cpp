@@ -46,9 +46,14 @@ void LoadPicture(machine::Machine& m, PictureLoader& loader, std::string_view fi
   // is refused rather than written past the buffer's end.
   const PictureFileHeader& h = loader.PictureHeader;
   const std::uint16_t count = PixelCount(h);
-  if (h.Width == 0 || h.Height == 0 || count > destBytes) {
-    char reason[160];
-    std::snprintf(reason, sizeof reason, ": a %u x %u picture (%u pixel bytes) for a %u-byte buffer",
+  char reason[160];
+  if (h.Width == 0 || h.Height == 0) {
+    std::snprintf(reason, sizeof reason, ": a %u x %u picture has no pixels", unsigned{h.Width},
+                  unsigned{h.Height});
+    rtl.RunError(machine::Runtime::kDiskReadError, place + reason);
+  }
+  if (count > destBytes) {
+    std::snprintf(reason, sizeof reason, ": a %u x %u picture (%u pixel bytes) does not fit a %u-byte buffer",
                   unsigned{h.Width}, unsigned{h.Height}, unsigned{count}, unsigned{destBytes});
     rtl.RunError(machine::Runtime::kDiskReadError, place + reason);
   }

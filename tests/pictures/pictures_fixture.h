@@ -1,0 +1,71 @@
+// A machine whose DOS current directory is a show folder of the test's own, with helpers to
+// write picture and font files into its data\ folder and to run code as the program.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "machine/machine.h"
+
+namespace pictures_test {
+
+inline machine::MachineOptions NoCard() {
+  machine::MachineOptions options;
+  options.ultrasnd = "";
+  return options;
+}
+
+class ShowFolderTest : public ::testing::Test {
+ protected:
+  ShowFolderTest() {
+    static int serial = 0;
+    folder_ = std::filesystem::temp_directory_path() /
+              ("zorbeline-pictures-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
+    std::filesystem::create_directories(folder_ / "data");
+    m.DosServices().SetCurrentDirectory(folder_);
+  }
+  ~ShowFolderTest() override { std::filesystem::remove_all(folder_); }
+
+  void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(folder_ / "data" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // Runs `body` as the program and returns its exit code.
+  int Run(const std::function<void()>& body) { return m.RunProgram({}, body); }
+  bool Reported(const std::string& text) {
+    return m.DosServices().ConsoleText().find(text) != std::string::npos;
+  }
+  std::uint8_t* Bytes(std::uint32_t linear) { return m.Mem().Pointer(linear); }
+
+  machine::Machine m{NoCard()};
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// A picture file: header (signature "RIX3", width, height, palette type AFh, storage 0),
+// 768 palette bytes (entry e: e mod 64, (e + 1) mod 64, (e + 2) mod 64), then the pixels
+// (pixel k: (k mod 251) + 1, never 0), with `missing` bytes cut from the end.
+inline std::vector<std::uint8_t> PictureFile(std::uint16_t width, std::uint16_t height, std::size_t missing = 0) {
+  std::vector<std::uint8_t> file = {'R', 'I', 'X', '3', static_cast<std::uint8_t>(width),
+                                    static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(height),
+                                    static_cast<std::uint8_t>(height >> 8), 0xAF, 0};
+  for (int e = 0; e < 256; ++e) {
+    for (int c = 0; c < 3; ++c) file.push_back(static_cast<std::uint8_t>((e + c) % 64));
+  }
+  const std::size_t pixels = std::size_t{width} * height;
+  for (std::size_t k = 0; k < pixels; ++k) file.push_back(static_cast<std::uint8_t>(k % 251 + 1));
+  file.resize(file.size() - missing);
+  return file;
+}
+
+inline std::uint8_t PicturePixel(std::size_t k) { return static_cast<std::uint8_t>(k % 251 + 1); }
+
+}  // namespace pictures_test
