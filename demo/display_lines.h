@@ -101,4 +101,16 @@ constexpr std::int16_t CentredX(std::uint8_t length) {
   return static_cast<std::int16_t>((320 - length * 15) / 2);
 }
 
+// Scene 7 draws entry 19 + TickSeconds on text row TickSeconds mod 10 (y = 5, 23, ... 167,
+// then from the top again over the blurred remains). The text has twenty lines, one a
+// second; when the music runs longer, the last line stays where it fell, drawn sharp every
+// frame while everything above it blurs away ("over yet" holds until the finale).
+constexpr std::uint16_t StoryStep(std::uint16_t tickSeconds) {
+  return tickSeconds < kStoryLineCount ? tickSeconds : static_cast<std::uint16_t>(kStoryLineCount - 1);
+}
+constexpr std::size_t StoryLineEntry(std::uint16_t tickSeconds) { return kFirstStoryLine + StoryStep(tickSeconds); }
+constexpr std::int16_t StoryLineY(std::uint16_t tickSeconds) {
+  return static_cast<std::int16_t>(StoryStep(tickSeconds) * 18 % 180 + 5);
+}
+
 }  // namespace demo

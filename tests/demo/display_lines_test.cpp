@@ -44,5 +44,26 @@ TEST(DisplayLines, CentringOfTheWidestAndNarrowestLines) {
   EXPECT_EQ(CentredX(1), 152);
 }
 
+TEST(DisplayLines, StoryFallsOneRowASecondThenHoldsItsLastLine) {
+  struct Case {
+    std::uint16_t tickSeconds;
+    std::size_t entry;
+    std::int16_t y;
+  };
+  const Case cases[] = {
+      {0, 19, 5},      // the first line at the top
+      {1, 20, 23},
+      {9, 28, 167},    // the tenth line at the bottom
+      {10, 29, 5},     // the eleventh again at the top, over the blurred remains
+      {19, 38, 167},   // the last line
+      {20, 38, 167},   // past the text: the last line holds where it fell
+      {0xFFFF, 38, 167},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StoryLineEntry(c.tickSeconds), c.entry) << c.tickSeconds;
+    EXPECT_EQ(StoryLineY(c.tickSeconds), c.y) << c.tickSeconds;
+  }
+}
+
 }  // namespace
 }  // namespace demo

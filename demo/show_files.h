@@ -1,0 +1,49 @@
+// The files the show reads, by the DOS names it opens them with (the module in the current
+// directory, everything else under "data\"), in the order of their first read, and the
+// whole-file read that four of them need.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "machine/machine.h"
+
+namespace demo::files {
+
+inline constexpr std::string_view kModule = "zorbel2.s3m";
+inline constexpr std::string_view kStartPalette = "data\\data1.pal";
+inline constexpr std::string_view kScalePalette = "data\\paletta.pal";
+inline constexpr std::string_view kBackdrop = "data\\kep.sci";      // read twice
+inline constexpr std::string_view kFirstLogo = "data\\3.sci";
+inline constexpr std::string_view kFirstOverlay = "data\\1.sci";
+inline constexpr std::string_view kSecondLogo = "data\\2.sci";
+inline constexpr std::string_view kTitle = "data\\zorbelin.sci";
+inline constexpr std::string_view kThirdLogo = "data\\toocool.sci";
+inline constexpr std::string_view kHeightField = "data\\turbina.sci";
+inline constexpr std::string_view kBumpPalette = "data\\bump.pal";
+inline constexpr std::string_view kLightMap = "data\\ss.sss";
+inline constexpr std::string_view kObjectPalette = "data\\vect4.pal";
+inline constexpr std::string_view kEnvTexture = "data\\env1.256";
+inline constexpr std::string_view kFirstObject = "data\\9.v4";
+inline constexpr std::string_view kWarpColumns = "data\\szar1.pin";
+inline constexpr std::string_view kWarpRows = "data\\fasz3.---";
+inline constexpr std::string_view kWarpTexture = "data\\hatter5.sci";
+inline constexpr std::string_view kFont = "data\\chars2.dat";
+inline constexpr std::string_view kTextPalette = "data\\pal2.pal";
+inline constexpr std::string_view kObjectTexture = "data\\k.256";
+inline constexpr std::string_view kSecondObject = "data\\20.v4";
+inline constexpr std::string_view kScrollPicture = "data\\code.sci";
+inline constexpr std::string_view kLastPalette = "data\\pal1.pal";
+
+// The size of a file, or the run-time error of the failed open or seek.
+std::uint32_t FileSizeOrDie(machine::Machine& m, std::string_view fileName);
+
+// Reads all of a file into `dest`, as many bytes as the file's size, and returns that size.
+// The byte count of a read is 16 bits wide, so a file of 65,536 bytes or more, or one larger
+// than `capacity` (the buffer at `dest`), is a run-time error (disk read error, 100) rather
+// than a truncated count or a write past the buffer. Other failures are the run-time errors
+// of the DOS calls.
+std::uint16_t ReadWholeFile(machine::Machine& m, std::string_view fileName, machine::FarPointer dest,
+                            std::uint32_t capacity);
+
+}  // namespace demo::files
