@@ -76,6 +76,9 @@ class Gf1 : public PortDevice, private DmaDevice {
   unsigned OutputRate() const { return rateHz_; }
   int ActiveVoices() const { return activeVoices_; }
   std::uint64_t FramesRendered() const { return framesBeforeEpoch_ + framesSinceEpoch_; }
+  // The earliest virtual time by which `totalFrames` frames (counted like FramesRendered) are
+  // due, at the current rate.
+  Nanoseconds TimeOfFrameCount(std::uint64_t totalFrames) const;
 
   // --- Test and diagnostic accessors ---
   // A voice's registers as the chip holds them (addresses in the 20.9 form: integer address

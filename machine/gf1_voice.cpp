@@ -94,6 +94,12 @@ Nanoseconds Gf1::FrameTime(std::uint64_t framesSinceEpoch) const {
   return epoch_ + static_cast<Nanoseconds>(offset);
 }
 
+Nanoseconds Gf1::TimeOfFrameCount(std::uint64_t totalFrames) const {
+  const std::uint64_t frames = totalFrames - std::min(totalFrames, framesBeforeEpoch_);
+  const auto scaled = static_cast<unsigned __int128>(frames) * kSecond;
+  return epoch_ + static_cast<Nanoseconds>((scaled + rateHz_ - 1) / rateHz_);
+}
+
 void Gf1::SetSoundSink(SoundSink* sink) {
   CatchUp();
   FlushFrames();
