@@ -83,8 +83,8 @@ void CheckObjectImage(machine::Machine& m, machine::FarPointer object, std::uint
     RefuseImage(m, fileName, reason);
   }
   if (imageBytes < ObjectImageBytes(n, f)) {
-    std::snprintf(reason, sizeof reason, "%u bytes, %u needed for %u points and %u triangles",
-                  unsigned{imageBytes}, unsigned{ObjectImageBytes(n, f)}, unsigned{n}, unsigned{f});
+    std::snprintf(reason, sizeof reason, "%u bytes, and %u points with %u triangles need %u", unsigned{imageBytes},
+                  unsigned{n}, unsigned{f}, unsigned{ObjectImageBytes(n, f)});
     RefuseImage(m, fileName, reason);
   }
   const ImageLayout layout{n, f};
