@@ -21,8 +21,9 @@ CostTable CostTable::Default486Dx2() {
   Set(t, CostKind::kVideoByte, 25.0);
   // Load, a compare or an add, store, loop: about 6 cycles.
   Set(t, CostKind::kPixelSimple, 6 * kCycle);
-  // Two table loads with address arithmetic, store, loop: about 10 cycles.
-  Set(t, CostKind::kPixelTable, 10 * kCycle);
+  // Two or three table loads with their address arithmetic, a store, the loop: about 14
+  // cycles, with the tables' cache misses.
+  Set(t, CostKind::kPixelTable, 14 * kCycle);
   // Nine byte loads and adds, a 16-bit DIV (24 cycles), store: about 45 cycles.
   Set(t, CostKind::kPixelBlur, 45 * kCycle);
   // 16.16 steps of u and v, texel fetch, store: about 9 cycles.

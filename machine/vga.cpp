@@ -175,7 +175,14 @@ void Vga::SkipToNextRetraceChange() {
 }
 
 std::uint8_t Vga::InputStatus1() {
-  if (bus_.ConsecutiveReads() > 1) SkipToNextRetraceChange();
+  // A tight poll: this port read again, with nothing else between, one access after the last.
+  const Nanoseconds now = clock_.Now();
+  const bool tight = bus_.ConsecutiveReads() > 1 && now - lastStatusRead_ == PortBus::kAccessTime;
+  lastStatusRead_ = now;
+  if (tight) {
+    SkipToNextRetraceChange();
+    lastStatusRead_ = clock_.Now();
+  }
   // Bit 3: vertical retrace; bit 0: display disabled, which includes the retrace.
   return InRetrace() ? 0x09 : 0x00;
 }

@@ -79,6 +79,7 @@ class Vga : public PortDevice {
   std::uint8_t crtcIndex_ = 0;
   std::uint64_t framesDisplayed_ = 0;
   std::uint64_t nextRefresh_ = 1;
+  Nanoseconds lastStatusRead_ = -1;
   bool dacReading_ = false;
   std::function<void(const VgaFrame&)> frameSink_;
 };
