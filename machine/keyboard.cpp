@@ -19,6 +19,8 @@ KeyboardController::KeyboardController(Clock& clock, Pic8259Pair& pic)
       deliverEvent_(clock, "keyboard code", [this] { Deliver(); }),
       scriptEvent_(clock, "keyboard script", [this] { RunScript(); }) {}
 
+void KeyboardController::SendCode(std::uint8_t code) { Enqueue(code); }
+
 void KeyboardController::Enqueue(std::uint8_t code) {
   queue_.push_back(code);
   if (!outputFull_ && !deliverEvent_.Pending()) deliverEvent_.ScheduleAt(clock_.Now());

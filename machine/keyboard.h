@@ -23,6 +23,8 @@ class KeyboardController : public PortDevice {
   // controller's output buffer is free again.
   void PressKey(std::uint8_t scanCode);
   void ReleaseKey(std::uint8_t scanCode);
+  // One byte as the keyboard sends it (a make or break code, or an extended key's E0h prefix).
+  void SendCode(std::uint8_t code);
   // Presses and releases at given virtual times (for scripted runs); codes with bit 7 set
   // are releases.
   void ScheduleCode(Nanoseconds when, std::uint8_t code);
