@@ -63,15 +63,15 @@ class Gf1Bench {
     Reg16(static_cast<std::uint8_t>(highReg + 1), static_cast<std::uint16_t>(address29));
   }
 
-  // Reset, the voice count, latches for DMA 1 and IRQ 11, output and interrupts on.
-  void Start(int voices = 14) {
+  // Reset, the voice count, latches (DMA 1 and IRQ 11 unless told), output and interrupts on.
+  void Start(int voices = 14, std::uint8_t dmaLatch = 0x01, std::uint8_t irqLatch = 0x05) {
     Reg8(0x4C, 0x00);
     Reg8(0x4C, 0x01);
     Reg8(0x0E, static_cast<std::uint8_t>((voices - 1) | 0xC0));
     m->OutByte(kBase + 0x00, 0x03);  // next latch write: DMA
-    m->OutByte(kBase + 0x0B, 0x01);  // DMA 1
+    m->OutByte(kBase + 0x0B, dmaLatch);
     m->OutByte(kBase + 0x00, 0x43);  // next latch write: IRQ
-    m->OutByte(kBase + 0x0B, 0x05);  // IRQ 11
+    m->OutByte(kBase + 0x0B, irqLatch);
     m->OutByte(kBase + 0x00, 0x09);  // line out on, latches on
     Reg8(0x4C, 0x07);
   }
