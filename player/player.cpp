@@ -11,7 +11,7 @@
 
 namespace player {
 
-Player::Player(machine::Machine& m) : m_(m) {}
+Player::Player(machine::Machine& m) : m_(m), playback_(m, song_, gus_) { ConnectPlayback(); }
 
 // ---------------------------------------------------------------------------------------------
 // Card settings
@@ -43,6 +43,7 @@ std::uint16_t Player::LoadSongOnly(const char* path, std::uint32_t offset, std::
 
 void Player::FreeModule() {
   // Playback side: StopPlayback() runs here first, before the blocks go.
+  StopPlayback();
   FreeSongBlocks(m_, song_);
 }
 
@@ -105,5 +106,11 @@ void Player::SetSampleMuted(std::uint16_t instrument, std::uint16_t sample, std:
 // Playback side: StartPlayback, StopPlayback, the position and level queries and the
 // playback controls are defined below.
 // =============================================================================================
+
+void Player::ConnectPlayback() {
+  link_.StoreRateConstant = [this](std::uint16_t usedChannels) { playback_.StoreRateConstant(usedChannels); };
+  link_.FirstVolumeEntry = [this] { return playback_.FirstVolumeEntry(); };
+  link_.FxxAsSpeed = [this] { return playback_.FxxAsSpeed(); };
+}
 
 }  // namespace player

@@ -9,6 +9,7 @@
 
 #include "player/gus_config.h"
 #include "player/load/load_frame.h"
+#include "player/play/playback.h"
 #include "player/song.h"
 
 namespace machine {
@@ -72,9 +73,79 @@ class Player {
 
   // ======================================================================================
   // Playback side: StartPlayback, StopPlayback, GetOrder, GetRow, GetChannelLevel and the
-  // playback queries and controls go here. FreeModule calls StopPlayback first once it is
-  // here (see FreeModule in player.cpp).
+  // playback queries and controls.
   // ======================================================================================
+  // Starts the loaded song at order 0, row 0. Volume 255 picks the volume scale from the
+  // channel count; PanSeparation spreads the channels' default pans; UseGusTimer asks for the
+  // card's timer (the PC timer is used when no card IRQ is set).
+  void StartPlayback(std::uint8_t volume, std::int8_t panSeparation, bool useGusTimer) {
+    playback_.StartPlayback(volume, panSeparation, useGusTimer);
+  }
+  // Stops, silences the voices and gives the interrupt back; nothing when not playing.
+  void StopPlayback() { playback_.StopPlayback(); }
+  bool Playing() const { return playback_.Playing(); }
+  // The order position being played (low byte), the row, a channel's level meter 0..64.
+  std::uint8_t GetOrder() const { return static_cast<std::uint8_t>(playback_.GetOrder()); }
+  std::uint8_t GetRow() const { return playback_.GetRow(); }
+  std::uint8_t GetChannelLevel(std::uint16_t channel) const { return playback_.GetChannelLevel(channel); }
+
+  // The other queries and controls of the playback core.
+  std::uint8_t GetChannelNote(std::uint16_t ch) const { return playback_.GetChannelNote(ch); }
+  std::uint8_t GetChannelOctave(std::uint16_t ch) const { return playback_.GetChannelOctave(ch); }
+  std::uint16_t GetChannelVolume(std::uint16_t ch) const { return playback_.GetChannelVolume(ch); }
+  std::uint8_t GetChannelCommand(std::uint16_t ch) const { return playback_.GetChannelCommand(ch); }
+  std::uint8_t GetChannelInfo(std::uint16_t ch) const { return playback_.GetChannelInfo(ch); }
+  std::uint16_t GetChannelInstrument(std::uint16_t ch) const { return playback_.GetChannelInstrument(ch); }
+  std::uint16_t GetChannelSample(std::uint16_t ch) const { return playback_.GetChannelSample(ch); }
+  std::uint8_t GetChannelTriggered(std::uint16_t ch) const { return playback_.GetChannelTriggered(ch); }
+  std::uint16_t GetChannelPan(std::uint16_t ch) const { return playback_.GetChannelPan(ch); }
+  std::uint8_t IsChannelMuted(std::uint16_t ch) const { return playback_.IsChannelMuted(ch); }
+  std::uint8_t GetOrderPattern() const { return playback_.GetOrderPattern(); }
+  std::uint16_t GetPatternRows(std::uint16_t position) const { return playback_.GetPatternRows(position); }
+  std::uint16_t GetGlobalVolume() const { return playback_.GetGlobalVolume(); }
+  std::uint16_t GetMasterVolume() const { return playback_.GetMasterVolume(); }
+  std::uint16_t GetSpeed() const { return playback_.GetSpeed(); }
+  std::uint16_t GetTempo() const { return playback_.GetTempo(); }
+  std::uint16_t GetPlaySeconds() const { return playback_.GetPlaySeconds(); }
+  std::uint32_t GetInterruptCount() const { return playback_.GetInterruptCount(); }
+  std::uint8_t GetLoopCount() const { return playback_.GetLoopCount(); }
+  const char* GetSongName() const { return playback_.GetSongName(); }
+  std::uint8_t GetModuleFormat() const { return playback_.GetModuleFormat(); }
+  std::uint16_t GetOrderCount() const { return playback_.GetOrderCount(); }
+  std::uint16_t GetPatternCount() const { return playback_.GetPatternCount(); }
+  std::uint16_t GetInstrumentCount() const { return playback_.GetInstrumentCount(); }
+  std::uint16_t GetChannelCount() const { return playback_.GetChannelCount(); }
+  std::uint16_t GetUsedChannels() const { return playback_.GetUsedChannels(); }
+  std::uint16_t GetRestartPosition() const { return playback_.GetRestartPosition(); }
+  std::uint32_t GetPatternBytes() const { return playback_.GetPatternBytes(); }
+  std::uint32_t GetInstrumentBytes() const { return playback_.GetInstrumentBytes(); }
+  std::uint32_t GetModuleBytes() const { return playback_.GetModuleBytes(); }
+  std::uint32_t GetCardMemoryUsed() const { return playback_.GetCardMemoryUsed(); }
+
+  std::uint8_t TogglePause() { return playback_.TogglePause(); }
+  void SetGlobalVolume(std::uint16_t v) { playback_.SetGlobalVolume(v); }
+  void SetMasterVolume(std::uint16_t v) { playback_.SetMasterVolume(v); }
+  void ResetGlobalVolume() { playback_.ResetGlobalVolume(); }
+  void SetSpeed(std::uint16_t s) { playback_.SetSpeed(s); }
+  void SetTempo(std::uint16_t t) { playback_.SetTempo(t); }
+  void RestoreSongTempo() { playback_.RestoreSongTempo(); }
+  void SetPosition(std::uint16_t n) { playback_.SetPosition(n); }
+  void SetPanSeparation(std::int8_t separation) { playback_.SetPanSeparation(separation); }
+  void SetChannelPan(std::uint16_t ch, std::uint8_t pan) { playback_.SetChannelPan(ch, pan); }
+  void SetChannelMute(std::uint16_t ch, std::uint8_t muted) { playback_.SetChannelMute(ch, muted); }
+  void SetPanCommands(std::uint8_t on) { playback_.SetPanCommands(on); }
+  void SetSpeedZeroEnds(std::uint8_t on) { playback_.SetSpeedZeroEnds(on); }
+  void SetFxxAsSpeed(std::uint8_t on) { playback_.SetFxxAsSpeed(on); }
+  void SetAmigaLimits(std::uint8_t on) { playback_.SetAmigaLimits(on); }
+  void StopVoice(std::uint16_t voice) { playback_.StopVoice(voice); }
+  void PlaySample(std::uint16_t voice, std::uint16_t instrument, std::uint16_t sample, std::uint16_t semitone,
+                  std::uint16_t octave) {
+    playback_.PlaySample(voice, instrument, sample, semitone, octave);
+  }
+
+  // The playback core itself, for inspection (state records, the handler's far pointer).
+  Playback& Play() { return playback_; }
+  const Playback& Play() const { return playback_; }
 
  private:
   // The sample record of a query, or 0.
@@ -93,6 +164,10 @@ class Player {
   // ======================================================================================
   // Playback state: the playback side's members go here.
   // ======================================================================================
+  // After song_ and gus_, which it plays and programs.
+  Playback playback_;
+  // Connects the card reset's and the loaders' link to playback.
+  void ConnectPlayback();
 };
 
 }  // namespace player

@@ -1,0 +1,156 @@
+// XM instrument playback: envelopes of up to 12 points with sustain and loop, and the
+// automatic vibrato with its sweep-in.
+#include "player/play/xm_instrument.h"
+
+#include <algorithm>
+#include <array>
+
+namespace player {
+namespace {
+
+constexpr std::uint8_t kEnvelopeOn = 0x01;
+constexpr std::uint8_t kEnvelopeSustain = 0x02;
+constexpr std::uint8_t kEnvelopeLoop = 0x04;
+constexpr unsigned kPoints = 12;
+
+// One envelope's fields of a channel, so the volume and pan envelopes share their code.
+struct EnvelopeView {
+  std::uint8_t& flags;
+  std::uint8_t& loopStart;
+  std::uint8_t& loopEnd;
+  std::uint8_t& count;
+  std::uint16_t& tick;
+  std::uint8_t& point;
+  std::uint8_t& value;
+  std::array<std::uint16_t, kPoints>& ticks;
+  std::array<std::uint8_t, kPoints>& values;
+  std::uint8_t& sustain;
+};
+
+EnvelopeView VolumeEnvelope(ChannelState& c) {
+  return {c.VolEnvFlags, c.VolEnvLoopStart, c.VolEnvLoopEnd, c.VolEnvCount, c.VolEnvTick,
+          c.VolEnvPoint, c.VolEnvValue,     c.VolEnvTicks,   c.VolEnvValues, c.VolEnvSustain};
+}
+
+EnvelopeView PanEnvelope(ChannelState& c) {
+  return {c.PanEnvFlags, c.PanEnvLoopStart, c.PanEnvLoopEnd, c.PanEnvCount, c.PanEnvTick,
+          c.PanEnvPoint, c.PanEnvValue,     c.PanEnvTicks,   c.PanEnvValues, c.PanEnvSustain};
+}
+
+// Point indices from the file are kept inside the 12-point tables.
+constexpr unsigned At(unsigned point) { return point < kPoints ? point : kPoints - 1; }
+
+void StepEnvelope(EnvelopeView e, bool keyOff) {
+  unsigned p = e.point;
+  if ((e.flags & kEnvelopeLoop) && p == e.loopEnd) {
+    p = e.loopStart;
+    e.tick = e.ticks[At(p)];
+  }
+  if (!keyOff && (e.flags & kEnvelopeSustain) && p == e.sustain) {
+    e.value = e.values[At(p)];
+    e.point = static_cast<std::uint8_t>(p);
+    return;  // the envelope holds at its sustain point
+  }
+  ++e.tick;
+  if (p + 1 < kPoints && e.tick == e.ticks[p + 1]) ++p;
+  e.point = static_cast<std::uint8_t>(p);
+  if (p + 1 >= e.count) {
+    // At the last point (or past a point count the data got wrong): hold its value.
+    --e.tick;
+    e.value = e.values[At(p)];
+    return;
+  }
+  const int x0 = e.ticks[At(p)];
+  const int x1 = e.ticks[At(p + 1)];
+  const int y0 = e.values[At(p)];
+  const int y1 = e.values[At(p + 1)];
+  // Points whose ticks do not rise would divide by zero; such a step holds the first value.
+  e.value = static_cast<std::uint8_t>(x1 == x0 ? y0 : y0 + ((y1 - y0) * (int{e.tick} - x0)) / (x1 - x0));
+}
+
+void PositionEnvelope(EnvelopeView e, std::uint8_t t) {
+  if (e.count == 0) return;
+  const unsigned last = At(e.count - 1u);
+  if (t >= e.ticks[last]) {
+    e.tick = static_cast<std::uint16_t>(e.ticks[last] - 1);
+    e.point = static_cast<std::uint8_t>(last == 0 ? 0 : last - 1);  // one point: stays at it
+    return;
+  }
+  e.tick = t;
+  unsigned point = 0;
+  for (unsigned i = last; i >= 1; --i) {
+    if (e.ticks[i] <= t) {
+      point = i;
+      break;
+    }
+  }
+  e.point = static_cast<std::uint8_t>(point);
+}
+
+void StepAutoVibrato(ChannelState& c) {
+  c.AutoVibDelta = 0;
+  if (c.AutoVibDepth == 0) return;
+  c.AutoVibPos = static_cast<std::uint8_t>(c.AutoVibPos + c.AutoVibRate);
+  std::int32_t d = WaveTables()[c.AutoVibWave % kWaveFormCount][c.AutoVibPos] * std::int32_t{c.AutoVibDepth};
+  if (c.AutoVibSweep != 0 && c.AutoVibSweepPos != 0xFF) {
+    if (c.KeyOff != 1) ++c.AutoVibSweepPos;
+    if (c.AutoVibSweepPos >= c.AutoVibSweep) {
+      c.AutoVibSweepPos = 0xFF;  // swept in: the whole depth from this tick on
+    } else {
+      d = d * c.AutoVibSweepPos / c.AutoVibSweep;
+    }
+  }
+  c.AutoVibDelta = d >> 8;
+}
+
+}  // namespace
+
+void SetUpXmInstrument(ChannelState& c, const XmEnvelopeBlock& b) {
+  c.VolEnvFlags = b.VolumeEnvelopeType;
+  c.VolEnvCount = std::min<std::uint8_t>(b.VolumePointCount, kPoints);
+  c.VolEnvTicks = b.VolumePointTicks;
+  c.VolEnvValues = b.VolumePointValues;
+  c.VolEnvSustain = b.VolumeSustainPoint;
+  c.VolEnvLoopStart = b.VolumeLoopStartPoint;
+  c.VolEnvLoopEnd = b.VolumeLoopEndPoint;
+  c.VolEnvValue = b.VolumePointValues[0];
+
+  c.PanEnvFlags = b.PanEnvelopeType;
+  c.PanEnvCount = std::min<std::uint8_t>(b.PanPointCount, kPoints);
+  c.PanEnvTicks = b.PanPointTicks;
+  c.PanEnvValues = b.PanPointValues;
+  c.PanEnvSustain = b.PanSustainPoint;
+  c.PanEnvLoopStart = b.PanLoopStartPoint;
+  c.PanEnvLoopEnd = b.PanLoopEndPoint;
+  c.PanEnvValue = b.PanPointValues[0];
+
+  // XM vibrato types 0 sine, 1 square, 2 ramp up, 3 ramp down (types above 3 read as & 3).
+  static constexpr std::array<std::uint16_t, 4> kAutoVibratoWaves = {kWaveSine, kWaveSquare, kWaveRampUp,
+                                                                      kWaveRampDown};
+  c.AutoVibWave = kAutoVibratoWaves[b.AutoVibratoType & 3];
+  c.AutoVibSweep = b.AutoVibratoSweep;
+  c.AutoVibDepth = b.AutoVibratoDepth;
+  c.AutoVibRate = b.AutoVibratoRate;
+  c.FadeStep = b.FadeOut;
+}
+
+void StepXmInstrument(ChannelState& c) {
+  StepAutoVibrato(c);
+  const bool keyOff = c.KeyOff == 1;
+  if (c.VolEnvFlags & kEnvelopeOn) StepEnvelope(VolumeEnvelope(c), keyOff);
+  if (c.PanEnvFlags & kEnvelopeOn) StepEnvelope(PanEnvelope(c), keyOff);
+}
+
+std::uint8_t EnvelopedPan(const ChannelState& c) {
+  const int t = c.PanTarget;
+  const int d = t < 128 ? t : 256 - t;
+  const int position = t + ((d * (32 - int{c.PanEnvValue})) >> 5);
+  return static_cast<std::uint8_t>(std::clamp(position, 0, 255));
+}
+
+void SetEnvelopePosition(ChannelState& c, std::uint8_t t) {
+  PositionEnvelope(VolumeEnvelope(c), t);
+  PositionEnvelope(PanEnvelope(c), t);
+}
+
+}  // namespace player
