@@ -296,7 +296,8 @@ std::uint16_t LoadModuleFile(LoadContext& load, const char* path, std::uint32_t 
     load.CloseModuleFile();
   } else {
     load.CloseModuleFile();
-    FixLoopEnds(load);
+    // A song-only load put nothing in card memory (its records still hold file positions).
+    if (state.SkipSamples == 0) FixLoopEnds(load);
   }
   return state.LoadStatus;
 }
