@@ -1,0 +1,19 @@
+#include "host/sound_options.h"
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+
+namespace host {
+
+double SoundOptions::LinearGain() const { return std::pow(10.0, gainDb / 20.0); }
+
+void AddSoundOptions(CLI::App& app, SoundOptions& options) {
+  app.add_option("--gain", options.gainDb, "Output gain in dB before the final 16-bit conversion (default 0)");
+  app.add_flag("--lowpass", options.lowpass,
+               "First-order low-pass near 8 kHz, like the card's analog output stage (off by default)");
+  app.add_option("--rate", options.rateHz, "Sample rate of written WAV files in Hz (default 44100)")
+      ->check(CLI::Range(8'000u, 192'000u));
+  app.add_flag("--float", options.floatWav, "Write 32-bit float WAV files instead of 16-bit PCM");
+}
+
+}  // namespace host

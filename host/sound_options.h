@@ -1,0 +1,30 @@
+// The sound settings every command with sound shares: user gain, the optional output-stage
+// low-pass, the file sample rate and the float WAV format.
+#pragma once
+
+namespace CLI {
+class App;
+}
+
+namespace host {
+
+struct SoundOptions {
+  // Gain in dB applied before the final conversion to 16 bits (the card's own mix is kept
+  // at its honest level; this is the listener's volume knob).
+  double gainDb = 0.0;
+  // A first-order low-pass at kLowpassHz imitating the analog output stage of the card.
+  bool lowpass = false;
+  // Sample rate of written files. The real-time device opens at 44,100 Hz where it can.
+  unsigned rateHz = 44'100;
+  // 32-bit float WAV instead of 16-bit PCM.
+  bool floatWav = false;
+
+  static constexpr double kLowpassHz = 8'000.0;
+
+  double LinearGain() const;
+};
+
+// Adds --gain DB, --lowpass, --rate HZ and --float to a command line.
+void AddSoundOptions(CLI::App& app, SoundOptions& options);
+
+}  // namespace host
