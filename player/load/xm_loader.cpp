@@ -67,7 +67,16 @@ bool ReadSizedHeader(LoadContext& load, std::uint32_t start, std::uint32_t lengt
   const std::size_t readable = std::min<std::size_t>(length, dest.size());
   if (!load.SeekModule(start)) return false;
   if (readable != 0 && !load.ReadModule(dest.first(readable))) return false;
-  return load.SeekModule(start + length);
+  if (length <= readable) return load.SeekModule(start + length);
+  // A header that says it ends past the file's end is data that is not there: its last byte
+  // must be readable.
+  const std::uint64_t end = std::uint64_t{start} + length;
+  if (end > 0xFFFFFFFFu) {
+    load.Fail(kFileReadError);
+    return false;
+  }
+  std::array<std::uint8_t, 1> last{};
+  return load.SeekModule(static_cast<std::uint32_t>(end - 1)) && load.ReadModule(last);
 }
 
 // The module position the file is at.
@@ -247,6 +256,23 @@ SampleRecord SampleRecordOf(LoadContext& load, std::span<const std::uint8_t> h, 
   return sample;
 }
 
+// Uploads the first `count` bytes of the scratch area. The card's DMA start address counts in
+// 16-byte units, so a whole 64 KB piece cannot go as 65,532 bytes and a tail of 4 at
+// address + 65,532 (the tail would land 12 bytes early): it goes as two halves instead, the
+// second moved to the start of the scratch area.
+void SendPiece(LoadContext& load, std::uint32_t cardAddress, std::uint32_t count, bool sixteenBit) {
+  constexpr std::uint32_t kHalf = kPieceBytes / 2;
+  if (count < kPieceBytes) {
+    UploadBlock(load, cardAddress, count, sixteenBit, /*convertUnsigned=*/false);
+    return;
+  }
+  UploadBlock(load, cardAddress, kHalf, sixteenBit, /*convertUnsigned=*/false);
+  const std::span<std::uint8_t> scratch = load.Scratch();
+  std::memmove(scratch.data(), scratch.data() + kHalf, kHalf);
+  load.m.Charge(machine::CostKind::kMemoryByte, kHalf);
+  UploadBlock(load, cardAddress + kHalf, kHalf, sixteenBit, /*convertUnsigned=*/false);
+}
+
 // Step 7: one sample's data, piece by piece.
 bool LoadSampleData(LoadContext& load, PendingSample& s) {
   std::uint16_t accumulator = 0;
@@ -265,7 +291,7 @@ bool LoadSampleData(LoadContext& load, PendingSample& s) {
     s.bytesToUpload -= n;
     const std::uint32_t send = s.sampleBits == 2 ? n / 2 : n;
     if (send != 0 && s.placed) {
-      UploadBlock(load, s.cardAddress, send, s.sampleBits == 1, /*convertUnsigned=*/false);
+      SendPiece(load, s.cardAddress, send, s.sampleBits == 1);
       s.cardAddress += send;
     }
   }

@@ -1,0 +1,564 @@
+// The XM loader: the version check, header facts, patterns of any length, instruments with
+// envelope blocks and samples, delta decoding into card memory across 64 KB pieces, bank
+// placement with the 16-bit fallback, the failures and the song-only load.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "player/load/mod_finetune.h"
+#include "tests/player/mod_xm_fixture.h"
+#include "tests/player/xm_builder.h"
+
+namespace player {
+namespace {
+
+using testing::DeltaEncode16;
+using testing::DeltaEncode8;
+using testing::FirstDifference;
+using testing::ModuleLoad;
+using testing::Put16;
+using testing::XmFile;
+using testing::XmInstrument;
+using testing::XmPattern;
+using testing::XmSample;
+
+// A sample of the given stored bytes and type byte.
+XmSample Xs(std::vector<std::uint8_t> data, std::uint8_t type = 0) {
+  XmSample s;
+  s.data = std::move(data);
+  s.type = type;
+  return s;
+}
+
+TEST(XmLoad, VersionCheck) {
+  const std::pair<std::uint16_t, std::uint16_t> cases[] = {{0x0103, 5}, {0x0000, 5}, {0x0104, 0}, {0x0105, 0}};
+  for (const auto& [version, error] : cases) {
+    ModuleLoad load;
+    XmFile file;
+    file.version = version;
+    EXPECT_EQ(load.Load(file.Bytes()), error) << std::hex << version;
+    EXPECT_EQ(load.song.Format, ModuleFormat::kXm);
+  }
+}
+
+TEST(XmLoad, HeaderFactsAndFixedValues) {
+  ModuleLoad load;
+  load.song.SongName.fill('?');
+  XmFile file;
+  file.name = "a name of more than twenty";
+  file.orders = {1, 0, 1, 3};
+  file.patterns = {XmPattern{}, XmPattern{}, XmPattern{}, XmPattern{}};
+  file.restart = 2;
+  file.channels = 12;
+  file.flags = 0x0003;
+  file.tempo = 0x0105;  // low bytes only
+  file.bpm = 0x0190;
+  ASSERT_EQ(load.Load(file.Bytes()), 0);
+  const Song& song = load.song;
+  EXPECT_EQ(std::string(song.SongName.data()), "a name of more than ");
+  for (unsigned i = 20; i < 29; ++i) EXPECT_EQ(song.SongName[i], 0) << i;
+  EXPECT_EQ(song.OrderCount, 4);
+  EXPECT_EQ(song.OrderList[3], 3);
+  EXPECT_EQ(song.ReferencedPatterns, 4);
+  EXPECT_EQ(song.RestartOrder, 2);
+  EXPECT_EQ(song.ChannelCount, 12);
+  EXPECT_EQ(song.PatternCount, 4);
+  EXPECT_EQ(song.InstrumentCount, 0);
+  EXPECT_EQ(song.LinearFrequencies, 1);
+  EXPECT_EQ(song.InitialSpeed, 5);
+  EXPECT_EQ(song.InitialTempo, 0x90);
+  EXPECT_EQ(song.GlobalVolume, 64);
+  EXPECT_EQ(song.PeriodCeiling, 0x6B00u);
+  EXPECT_EQ(song.PeriodFloor, 4u);
+  EXPECT_EQ(song.Stereo, 1);
+  EXPECT_EQ(song.FastVolumeSlides, 0);
+  EXPECT_EQ(song.XmInstrumentRules, 1);
+  EXPECT_EQ(song.XmOffsetRule, 1);
+  EXPECT_EQ(song.S3mTempoRule, 0);
+  const std::array<std::uint8_t, 4> pans = {0, 2, 2, 0};
+  for (unsigned c = 0; c < 32; ++c) EXPECT_EQ(song.ChannelPan[c], pans[c % 4]) << c;
+  // No instruments: the load ends after the patterns and ModuleBytes adds nothing.
+  EXPECT_EQ(song.ModuleBytes, 0u);
+  EXPECT_EQ(song.InstrumentBlock, kNoBlock);
+
+  ModuleLoad linear;
+  file.flags = 2;
+  ASSERT_EQ(linear.Load(file.Bytes()), 0);
+  EXPECT_EQ(linear.song.LinearFrequencies, 0);
+}
+
+TEST(XmLoad, PatternLengthsAndStorage) {
+  ModuleLoad load;
+  XmFile file;
+  file.orders = {0, 1, 2, 3};
+  XmPattern rows32;
+  rows32.rows = 32;
+  rows32.packed = std::vector<std::uint8_t>(32 * 4, 0x80);  // every cell empty
+  XmPattern packedEmpty;                                   // packed size 0: 64 empty rows
+  XmPattern rows256;
+  rows256.rows = 256;
+  XmPattern longHeader;  // a header of 20 bytes: the rest is passed over
+  longHeader.headerLength = 20;
+  longHeader.rows = 2;
+  longHeader.packed = {0x81, 0x31};
+  XmPattern unused;  // pattern 4: past the highest order entry, so not stored
+  unused.rows = 16;
+  unused.packed = {0x83, 0x31, 0x01};
+  file.patterns = {rows32, packedEmpty, rows256, longHeader, unused};
+  ASSERT_EQ(load.Load(file.Bytes()), 0);
+  const Song& song = load.song;
+  EXPECT_EQ(song.PatternLastRow[0], 31);
+  EXPECT_EQ(song.PatternLastRow[1], 63);
+  EXPECT_EQ(song.PatternLastRow[2], 255);
+  EXPECT_EQ(song.PatternLastRow[3], 1);
+  EXPECT_EQ(song.PatternLastRow[4], 15);  // set for every pattern the file holds
+  EXPECT_EQ(load.PackedRows(0, 0, 32), std::vector<std::uint8_t>(32, 0));
+  EXPECT_EQ(load.PackedRows(1, 0, 64), std::vector<std::uint8_t>(64, 0));
+  EXPECT_EQ(load.PackedRows(2, 0, 256), std::vector<std::uint8_t>(256, 0));
+  EXPECT_EQ(load.PackedRows(3, 0, 2), (std::vector<std::uint8_t>{0x20, 0x40, 0xFF, 0x00, 0x00}));
+  // Rows are stored back to back: each pattern starts where the one before ended.
+  EXPECT_EQ(song.PatternTable[1].ToLinear(), song.PatternTable[0].ToLinear() + 32);
+  EXPECT_EQ(song.PatternTable[2].ToLinear(), song.PatternTable[1].ToLinear() + 64);
+  EXPECT_EQ(song.PatternTable[3].ToLinear(), song.PatternTable[2].ToLinear() + 256);
+  EXPECT_EQ(song.PatternBytes, 32u + 64 + 256 + 5);
+  EXPECT_EQ(song.UsedChannels, 1);
+  for (unsigned p = 4; p < 256; ++p) EXPECT_TRUE(song.PatternTable[p].IsNull()) << p;
+}
+
+TEST(XmLoad, OrderedPatternMissingFromTheFile) {
+  ModuleLoad load;
+  XmFile file;
+  file.orders = {0, 5};
+  ASSERT_EQ(load.Load(file.Bytes()), 0);
+  EXPECT_EQ(load.song.ReferencedPatterns, 6);
+  EXPECT_TRUE(load.song.PatternTable[5].IsNull());
+  EXPECT_EQ(load.song.PatternLastRow[5], 63);  // plays as 64 empty rows
+}
+
+TEST(XmLoad, CellsOfARow) {
+  ModuleLoad load;
+  XmFile file;
+  file.channels = 5;
+  XmPattern p;
+  p.rows = 3;
+  p.packed = {
+      0x83, 0x31, 0x01,              // row 0, ch 0: C-4, instrument 0
+      0x98, 0x05, 0x20,              // ch 1: 520
+      0x90, 0x37,                    // ch 2: arpeggio 37
+      0x80,                          // ch 3: empty
+      0x3D, 0x02, 0x20, 0x0C, 0x30,  // ch 4 unpacked: note 61, instr 1, volume 10h, C30 stays
+      0x80, 0x80, 0x80, 0x80,        // row 1: four empty cells, and the data ends early
+  };
+  file.patterns = {p};
+  ASSERT_EQ(load.Load(file.Bytes()), 0);
+  EXPECT_EQ(load.PackedRows(0, 0, 1), (std::vector<std::uint8_t>{
+                                          0x20, 0x40, 0x00,                    // ch 0
+                                          0x41, 0x85, 0x20,                    // ch 1
+                                          0x42, 0x80, 0x37,                    // ch 2
+                                          0xE4, 0x50, 0x01, 0x8C, 0x30, 0x10,  // ch 4
+                                          0x00}));
+  EXPECT_EQ(load.PackedRows(0, 1, 2), (std::vector<std::uint8_t>{0x00, 0x00}));
+  EXPECT_EQ(load.song.UsedChannels, 5);
+}
+
+TEST(XmLoad, CountsPastTheModel) {
+  struct Case {
+    const char* what;
+    std::function<void(XmFile&)> edit;
+    std::uint16_t error;
+  };
+  const Case cases[] = {
+      {"32 channels", [](XmFile& f) { f.channels = 32; }, 0},
+      {"33 channels", [](XmFile& f) { f.channels = 33; }, 3},
+      {"257 orders", [](XmFile& f) { f.songLengthOverride = 257; }, 3},
+      {"257 patterns", [](XmFile& f) { f.patternCountOverride = 257; }, 3},
+      {"129 instruments", [](XmFile& f) { f.instrumentCountOverride = 129; }, 3},
+      {"257 rows", [](XmFile& f) { f.patterns[0].rows = 257; }, 3},
+      {"17 samples",
+       [](XmFile& f) {
+         f.instruments.resize(1);
+         f.instruments[0].sampleCountOverride = 17;
+       },
+       3},
+  };
+  for (const Case& c : cases) {
+    ModuleLoad load;
+    XmFile file;
+    c.edit(file);
+    EXPECT_EQ(load.Load(file.Bytes()), c.error) << c.what;
+    if (c.error != 0) {
+      EXPECT_EQ(load.song.PatternBlock, kNoBlock) << c.what;
+      EXPECT_EQ(load.song.InstrumentBlock, kNoBlock) << c.what;
+    }
+  }
+}
+
+TEST(XmLoad, DataThatIsNotThere) {
+  struct Case {
+    const char* what;
+    std::function<void(XmFile&, std::vector<std::uint8_t>&)> edit;
+  };
+  const auto withSample = [](XmFile& f) {
+    XmInstrument in;
+    in.samples.push_back(Xs({1, 2, 3, 4}));
+    f.instruments = {in};
+  };
+  const Case cases[] = {
+      {"header size past the file", [](XmFile&, std::vector<std::uint8_t>& b) { testing::Put32(b, 0x3C, 0x7FFFFF00); }},
+      {"header size past 4 GB", [](XmFile&, std::vector<std::uint8_t>& b) { testing::Put32(b, 0x3C, 0xFFFFFFF0); }},
+      {"pattern header cut", [](XmFile&, std::vector<std::uint8_t>& b) { b.resize(0x3C + 276 + 5); }},
+      {"packed data past the file",
+       [](XmFile& f, std::vector<std::uint8_t>& b) {
+         f.patterns[0].packedSizeOverride = 5000;
+         b = f.Bytes();
+       }},
+      {"pattern header length past the file",
+       [](XmFile& f, std::vector<std::uint8_t>& b) {
+         f.patterns[0].headerLength = 9;
+         b = f.Bytes();
+         testing::Put32(b, 0x3C + 276, 0x10000000);
+       }},
+      {"instrument header cut",
+       [&](XmFile& f, std::vector<std::uint8_t>& b) {
+         withSample(f);
+         b = f.Bytes();
+         b.resize(b.size() - 4 - 40 - 10);
+       }},
+      {"sample data cut",
+       [&](XmFile& f, std::vector<std::uint8_t>& b) {
+         withSample(f);
+         b = f.Bytes();
+         b.pop_back();
+       }},
+      {"sample length past the file",
+       [&](XmFile& f, std::vector<std::uint8_t>& b) {
+         withSample(f);
+         f.instruments[0].samples[0].length = 0xFFFFFFF0;
+         b = f.Bytes();
+       }},
+  };
+  for (const Case& c : cases) {
+    ModuleLoad load;
+    XmFile file;
+    std::vector<std::uint8_t> bytes = file.Bytes();
+    c.edit(file, bytes);
+    EXPECT_EQ(load.Load(bytes), 2) << c.what;
+    EXPECT_EQ(load.song.ModuleBytes, 0u) << c.what;
+    EXPECT_EQ(load.song.PatternBlock, kNoBlock) << c.what;
+    EXPECT_EQ(load.song.InstrumentBlock, kNoBlock) << c.what;
+  }
+}
+
+TEST(XmLoad, InstrumentRecords) {
+  ModuleLoad load;
+  XmFile file;
+  XmInstrument empty;
+  empty.name = "no samples";
+  empty.headerSize = 29;
+  XmInstrument full;
+  full.name = "twenty-two characters!!";
+  full.patch = [](std::vector<std::uint8_t>& h) {
+    for (unsigned n = 0; n < 96; ++n) h[33 + n] = static_cast<std::uint8_t>(n % 3);
+    for (unsigned j = 0; j < 12; ++j) {
+      Put16(h, 129 + 4 * j, static_cast<std::uint16_t>(j * 300));         // volume ticks
+      Put16(h, 131 + 4 * j, static_cast<std::uint16_t>(0x0100 + j * 5));  // values: low bytes
+      Put16(h, 177 + 4 * j, static_cast<std::uint16_t>(j * 7));
+      Put16(h, 179 + 4 * j, static_cast<std::uint16_t>(32 + j));
+    }
+    const std::uint8_t fields[] = {6, 4, 2, 1, 3, 0, 1, 5, 5, 7, 2, 0x20, 0x10, 0x08};
+    std::copy(std::begin(fields), std::end(fields), h.begin() + 225);
+    Put16(h, 239, 0x0ABC);
+  };
+  XmSample a;
+  a.data = DeltaEncode8({0x10, 0x11, 0x10, 0x00, 0xF0, 0x7F});
+  a.loopStart = 2;
+  a.loopLength = 3;
+  a.type = 0x01;
+  a.volume = 40;
+  a.finetune = -128;
+  a.pan = 0x30;
+  a.relativeNote = -1;
+  a.name = "sample a";
+  XmSample b;  // ping-pong 16-bit, loop end past the length
+  b.data = DeltaEncode16({0x1000, 0x2000, 0x3000, 0x4000});
+  b.loopStart = 4;
+  b.loopLength = 100;
+  b.type = 0x12;
+  b.finetune = 127;
+  b.relativeNote = 12;
+  XmSample c;  // a loop type with loop length 0 is no loop
+  c.data = {5, 5, 5};
+  c.type = 0x01;
+  c.loopStart = 1;
+  XmSample d;  // type 3 is kept as it is
+  d.data = {1, 1, 1, 1};
+  d.type = 0x03;
+  d.loopLength = 2;
+  full.samples = {a, b, c, d};
+  XmInstrument shortHeaders;  // sample headers of 12 bytes: the rest of each reads as 0
+  shortHeaders.sampleHeaderSize = 12;
+  XmSample quiet;
+  quiet.volume = 33;
+  shortHeaders.samples = {quiet};
+  file.instruments = {empty, full, shortHeaders};
+  std::size_t end = 0;
+  const std::vector<std::uint8_t> bytes = file.Bytes(&end);
+  ASSERT_EQ(load.Load(bytes), 0);
+  EXPECT_EQ(load.song.ModuleBytes, end);
+  EXPECT_EQ(load.song.InstrumentCount, 3);
+
+  InstrumentRecord r = load.Instrument(0);
+  EXPECT_EQ(std::string(r.InstrumentName.data()), "no samples");
+  EXPECT_EQ(r.InstrumentKind, 1);
+  EXPECT_EQ(r.SampleCount, 0);
+  EXPECT_EQ(InstrumentRecordAddress(load.song, 1) - InstrumentRecordAddress(load.song, 0), kInstrumentHeaderBytes);
+
+  r = load.Instrument(1);
+  EXPECT_EQ(std::string(r.InstrumentName.data()), "twenty-two characters!");
+  EXPECT_EQ(r.InstrumentKind, 1);
+  EXPECT_EQ(r.SampleCount, 4);
+  const XmEnvelopeBlock e = load.Envelope(1);
+  for (unsigned k = 0; k < 48; ++k) {
+    EXPECT_EQ(e.Keymap[k], (2 * k) % 3 + 16 * ((2 * k + 1) % 3)) << k;
+  }
+  for (unsigned j = 0; j < 12; ++j) {
+    EXPECT_EQ(e.VolumePointTicks[j], j * 300) << j;
+    EXPECT_EQ(e.VolumePointValues[j], j * 5) << j;
+    EXPECT_EQ(e.PanPointTicks[j], j * 7) << j;
+    EXPECT_EQ(e.PanPointValues[j], 32 + j) << j;
+  }
+  EXPECT_EQ(e.VolumePointCount, 6);
+  EXPECT_EQ(e.PanPointCount, 4);
+  EXPECT_EQ(e.VolumeSustainPoint, 2);
+  EXPECT_EQ(e.VolumeLoopStartPoint, 1);
+  EXPECT_EQ(e.VolumeLoopEndPoint, 3);
+  EXPECT_EQ(e.PanSustainPoint, 0);
+  EXPECT_EQ(e.PanLoopStartPoint, 1);
+  EXPECT_EQ(e.PanLoopEndPoint, 5);
+  EXPECT_EQ(e.VolumeEnvelopeType, 5);
+  EXPECT_EQ(e.PanEnvelopeType, 7);
+  EXPECT_EQ(e.AutoVibratoType, 2);
+  EXPECT_EQ(e.AutoVibratoSweep, 0x20);
+  EXPECT_EQ(e.AutoVibratoDepth, 0x10);
+  EXPECT_EQ(e.AutoVibratoRate, 0x08);
+  EXPECT_EQ(e.FadeOut, 0x0ABC);
+
+  SampleRecord s = load.Sample(1, 0);
+  EXPECT_EQ(std::string(s.SampleName.data()), "sample a");
+  EXPECT_EQ(s.SampleLength, 6u);
+  EXPECT_EQ(s.LoopStart, 2u);
+  EXPECT_EQ(s.SampleEnd, 5u);
+  EXPECT_EQ(s.LoopType, 1);
+  EXPECT_EQ(s.SampleBits, 0);
+  EXPECT_EQ(s.DefaultVolume, 40);
+  EXPECT_EQ(s.MiddleCRate, 7894);
+  EXPECT_EQ(s.PeriodScale, 34'254'848u / 7894);
+  EXPECT_EQ(s.DefaultPan, 0x30);
+  EXPECT_EQ(s.RelativeNote, 0xFB);
+  EXPECT_EQ(s.Muted, 0);
+  EXPECT_EQ(load.CardBytes(s.CardAddress, 6), (std::vector<std::uint8_t>{0x10, 0x11, 0x10, 0x00, 0xF0, 0x10}));
+
+  s = load.Sample(1, 1);
+  EXPECT_EQ(s.SampleLength, 8u);
+  EXPECT_EQ(s.SampleEnd, 8u);  // loop end 104 is past the length
+  EXPECT_EQ(s.LoopType, 2);
+  EXPECT_EQ(s.SampleBits, 1);
+  EXPECT_EQ(s.MiddleCRate, 8856);
+  EXPECT_EQ(s.RelativeNote, 0x10);
+  // The decoded words, then the last word again (ping-pong loops repeat the last sample).
+  EXPECT_EQ(load.CardBytes(s.CardAddress, 10),
+            (std::vector<std::uint8_t>{0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40, 0x00, 0x40}));
+
+  s = load.Sample(1, 2);
+  EXPECT_EQ(s.LoopType, 0);
+  EXPECT_EQ(s.SampleEnd, 3u);
+  s = load.Sample(1, 3);
+  EXPECT_EQ(s.LoopType, 3);
+  EXPECT_EQ(s.SampleEnd, 2u);
+
+  r = load.Instrument(2);
+  EXPECT_EQ(r.SampleCount, 1);
+  s = load.Sample(2, 0);
+  EXPECT_EQ(s.DefaultVolume, 0);  // past the 12 bytes read
+  EXPECT_EQ(s.SampleLength, 0u);
+
+  EXPECT_EQ(load.song.InstrumentBytes, 31u + (31 + 136 + 4 * 52) + (31 + 136 + 52));
+}
+
+// A sample whose decoded bytes are known: value k = k x 7 + k / 256.
+std::vector<std::uint8_t> Ramp8(std::size_t n) {
+  std::vector<std::uint8_t> v(n);
+  for (std::size_t k = 0; k < n; ++k) v[k] = static_cast<std::uint8_t>(k * 7 + k / 256);
+  return v;
+}
+std::vector<std::uint16_t> Ramp16(std::size_t n) {
+  std::vector<std::uint16_t> v(n);
+  for (std::size_t k = 0; k < n; ++k) v[k] = static_cast<std::uint16_t>(k * 263 + k / 1000);
+  return v;
+}
+
+TEST(XmLoad, SampleDataAcrossPieces) {
+  for (std::uint8_t dma : {0, 1}) {
+    ModuleLoad load;
+    XmFile file;
+    XmInstrument in;
+    const std::vector<std::uint8_t> values8 = Ramp8(70'001);  // one full piece and a rest
+    const std::vector<std::uint16_t> values16 = Ramp16(40'000);
+    in.samples = {Xs(DeltaEncode8(values8)), Xs(DeltaEncode16(values16), 0x10)};
+    file.instruments = {in};
+    ASSERT_EQ(load.Load(file.Bytes(), dma), 0) << int(dma);
+    const SampleRecord eight = load.Sample(0, 0);
+    EXPECT_EQ(FirstDifference(load.CardBytes(eight.CardAddress, 70'001), values8), -1) << int(dma);
+    const SampleRecord sixteen = load.Sample(0, 1);
+    EXPECT_EQ(sixteen.SampleBits, 1);
+    std::vector<std::uint8_t> expected;
+    for (std::uint16_t v : values16) {
+      expected.push_back(static_cast<std::uint8_t>(v));
+      expected.push_back(static_cast<std::uint8_t>(v >> 8));
+    }
+    EXPECT_EQ(FirstDifference(load.CardBytes(sixteen.CardAddress, 80'000), expected), -1) << int(dma);
+  }
+}
+
+TEST(XmLoad, SixteenBitFallsBackToEightBit) {
+  ModuleLoad load;
+  XmFile file;
+  XmInstrument in;
+  const std::vector<std::uint16_t> values = Ramp16(150'000);  // 300,000 bytes: more than a bank
+  XmSample big = Xs(DeltaEncode16(values), 0x11);
+  big.loopStart = 1000;
+  big.loopLength = 299'000;  // loops to the end
+  const std::vector<std::uint16_t> small = Ramp16(50'000);  // 100,000 bytes
+  in.samples = {Xs(DeltaEncode8(Ramp8(200'000))), big, Xs(DeltaEncode16(small), 0x10)};
+  file.instruments = {in};
+  ASSERT_EQ(load.Load(file.Bytes(), /*useDma=*/1), 0);
+  EXPECT_EQ(load.Sample(0, 0).CardAddress, 0u);
+  const SampleRecord s = load.Sample(0, 1);
+  EXPECT_EQ(s.SampleBits, 2);
+  EXPECT_EQ(s.SampleLength, 150'000u);
+  EXPECT_EQ(s.SampleEnd, 150'000u);
+  EXPECT_EQ(s.LoopStart, 500u);
+  EXPECT_EQ(s.LoopType, 1);
+  // Bank 0 holds 200,001 bytes (200,032 with the DMA rounding): the halved sample goes to bank 1.
+  EXPECT_EQ(s.CardAddress, 0x40000u);
+  // Stored as the high bytes of the decoded words, then the loop-end byte.
+  std::vector<std::uint8_t> high;
+  for (std::uint16_t v : values) high.push_back(static_cast<std::uint8_t>(v >> 8));
+  high.push_back(high[500]);
+  EXPECT_EQ(FirstDifference(load.CardBytes(s.CardAddress, 150'001), high), -1);
+  // The 100,000-byte 16-bit sample needs 100,002 bytes: bank 0 has 62,112 free, bank 1
+  // 112,128 after the 150,016 rounded bytes of the halved sample.
+  const SampleRecord third = load.Sample(0, 2);
+  EXPECT_EQ(third.SampleBits, 1);
+  EXPECT_EQ(third.CardAddress, 0x40000u + 150'016);
+  std::vector<std::uint8_t> words;
+  for (std::uint16_t v : small) {
+    words.push_back(static_cast<std::uint8_t>(v));
+    words.push_back(static_cast<std::uint8_t>(v >> 8));
+  }
+  EXPECT_EQ(FirstDifference(load.CardBytes(third.CardAddress, 100'000), words), -1);
+}
+
+TEST(XmLoad, SixteenBitSampleGoesToTheFirstBankWithRoom) {
+  ModuleLoad load;
+  XmFile file;
+  XmInstrument in;
+  // 100 KB used in bank 0, then a 16-bit sample of 200 KB: it goes to bank 1 at 40000h.
+  in.samples = {Xs(std::vector<std::uint8_t>(102'400, 1)),
+                Xs(std::vector<std::uint8_t>(204'800, 0), 0x10),
+                Xs(std::vector<std::uint8_t>(1000, 0), 0x10)};
+  file.instruments = {in};
+  ASSERT_EQ(load.Load(file.Bytes()), 0);
+  EXPECT_EQ(load.Sample(0, 1).CardAddress, 0x40000u);
+  EXPECT_EQ(load.Sample(0, 1).SampleBits, 1);
+  EXPECT_EQ(load.Sample(0, 2).CardAddress, 102'402u);  // back in bank 0, after the first sample
+  EXPECT_EQ(load.song.CardBankUsage[0], 102'402u + 1'002);
+  EXPECT_EQ(load.song.CardBankUsage[1], 204'802u);
+}
+
+TEST(XmLoad, SampleWithoutRoomPlaysSilent) {
+  ModuleLoad load;
+  XmFile file;
+  XmInstrument in;
+  // Four 8-bit samples of 250,000 bytes take a bank each; a fifth finds no room, nor does a
+  // 16-bit one after the fallback; a small one still fits the banks' ends.
+  for (int i = 0; i < 4; ++i) in.samples.push_back(Xs(std::vector<std::uint8_t>(250'000, 1)));
+  in.samples.push_back(Xs(std::vector<std::uint8_t>(20'000, 2)));
+  in.samples.push_back(Xs(std::vector<std::uint8_t>(40'000, 3), 0x10));
+  in.samples.push_back(Xs(std::vector<std::uint8_t>(100, 4)));
+  file.instruments = {in};
+  const std::vector<std::uint8_t> bytes = file.Bytes();
+  ASSERT_EQ(load.Load(bytes, /*useDma=*/1), 0);
+  EXPECT_EQ(load.song.ModuleBytes, bytes.size());
+  for (unsigned s = 0; s < 4; ++s) EXPECT_EQ(load.Sample(0, s).CardAddress, s * 0x40000u) << s;
+  for (unsigned s = 4; s < 6; ++s) {
+    const SampleRecord r = load.Sample(0, s);
+    EXPECT_EQ(r.SampleEnd, 0u) << s;
+    EXPECT_EQ(r.Muted, 1) << s;
+  }
+  const SampleRecord last = load.Sample(0, 6);
+  EXPECT_EQ(last.SampleEnd, 100u);
+  EXPECT_EQ(last.Muted, 0);
+  // A running sum of ones, then of fours: the decoded bytes are k + 1 and 4 x (k + 1).
+  EXPECT_EQ(load.m.Card()->PeekMemory(last.CardAddress + 99), 400 % 256);
+  EXPECT_EQ(load.m.Card()->PeekMemory(249'999), 250'000 % 256);
+}
+
+TEST(XmLoad, SongOnly) {
+  ModuleLoad load;
+  XmFile file;
+  XmInstrument in;
+  in.samples = {Xs({9, 9, 9})};
+  file.instruments = {in, in};
+  file.patterns[0].packed = {0x98, 0x0F, 0x03};
+  ASSERT_EQ(load.Load(file.Bytes(), 0, /*skipSamples=*/1), 0);
+  EXPECT_EQ(load.song.InstrumentCount, 2);
+  EXPECT_EQ(load.song.InstrumentBlock, kNoBlock);
+  EXPECT_EQ(InstrumentRecordAddress(load.song, 0), 0u);
+  EXPECT_EQ(load.song.ModuleBytes, 0u);  // no samples loaded: the file position is not added
+  EXPECT_EQ(load.PackedRows(0, 0, 1), (std::vector<std::uint8_t>{0x40, 0x8F, 0x03, 0x00}));
+  EXPECT_EQ(load.CardBytes(0, 3), std::vector<std::uint8_t>(3, 0));
+}
+
+TEST(XmLoad, LoadAtAnOffset) {
+  ModuleLoad load;
+  XmFile file;
+  XmInstrument in;
+  in.samples = {Xs(DeltaEncode8({1, 2, 3, 4, 5}))};
+  file.instruments = {in};
+  std::size_t end = 0;
+  const std::vector<std::uint8_t> bytes = file.Bytes(&end);
+  ASSERT_EQ(load.Load(bytes, 0, 0, /*prefix=*/1000), 0);
+  EXPECT_EQ(load.song.ModuleBytes, end);
+  EXPECT_EQ(load.CardBytes(load.Sample(0).CardAddress, 5), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(XmLoad, StorageCeiling) {
+  // 40 patterns of 64 rows with a note in each of 8 channels (25 bytes a row) need 64,000
+  // bytes: 2,000 paragraphs below the ceiling are not enough.
+  XmFile file;
+  file.channels = 8;
+  XmPattern full;
+  for (unsigned row = 0; row < 64; ++row) {
+    for (unsigned c = 0; c < 8; ++c) full.packed.insert(full.packed.end(), {0x81, 0x31});
+  }
+  file.patterns = std::vector<XmPattern>(40, full);
+  file.orders = {39};
+  {
+    ModuleLoad load;
+    load.LeaveBelowCeiling(2000);
+    EXPECT_EQ(load.Load(file.Bytes()), 3);
+    EXPECT_EQ(load.song.PatternBlock, kNoBlock);
+  }
+  {
+    ModuleLoad load;
+    load.LeaveBelowCeiling(4100);
+    EXPECT_EQ(load.Load(file.Bytes()), 0);
+    EXPECT_EQ(load.song.PatternBytes, 40u * 64 * 25);
+  }
+}
+
+}  // namespace
+}  // namespace player
