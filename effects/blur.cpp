@@ -1,5 +1,7 @@
 #include "effects/blur.h"
 
+#include <array>
+
 #include "effects/pages.h"
 
 namespace effects {
@@ -7,6 +9,7 @@ namespace effects {
 namespace {
 
 constexpr int kDivisionByZero = 200;
+constexpr std::uint32_t kLargestSum = 9 * 255;
 
 std::uint32_t SampleAt(const std::uint8_t* page, std::int32_t q) {
   return (q < 0 || q >= static_cast<std::int32_t>(kPageBytes)) ? 0 : page[q];
@@ -21,6 +24,9 @@ void BoxBlur(machine::Machine& m, std::uint16_t x, std::uint16_t y, std::uint16_
   // computed, so the order of the walk is part of the result.
   const std::uint8_t* from = BufferBytes(m, source, kPageBytes);
   std::uint8_t* to = BufferBytes(m, dest, kPageBytes);
+  // Every sum divided once, up front: a look-up per pixel instead of a division.
+  std::array<std::uint8_t, kLargestSum + 1> quotient;
+  for (std::uint32_t s = 0; s <= kLargestSum; ++s) quotient[s] = static_cast<std::uint8_t>(s / divisor);
   constexpr std::int32_t kLast = static_cast<std::int32_t>(kPageBytes) - 1;
   for (std::int32_t r = 0; r < height; ++r) {
     for (std::int32_t c = 0; c < width; ++c) {
@@ -38,7 +44,7 @@ void BoxBlur(machine::Machine& m, std::uint16_t x, std::uint16_t y, std::uint16_
           s += SampleAt(from, p + d);
         }
       }
-      if (p <= kLast) to[p] = static_cast<std::uint8_t>(s / divisor);
+      if (p <= kLast) to[p] = quotient[s];
     }
   }
   const std::uint64_t pixels = std::uint64_t{width} * height;
