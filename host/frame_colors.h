@@ -1,0 +1,27 @@
+// A displayed VGA frame turned into host colours: each pixel's DAC entry, 6-bit components
+// widened to 8 bits.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "machine/vga.h"
+
+namespace host {
+
+constexpr int kFrameWidth = 320;
+constexpr int kFrameHeight = 200;
+constexpr std::size_t kFramePixels = kFrameWidth * kFrameHeight;
+
+// 0..63 -> 0..255 with 63 -> 255: the top bits repeated into the low ones.
+constexpr std::uint8_t WidenDacComponent(std::uint8_t v) {
+  v &= 0x3F;
+  return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+// Red, green, blue bytes per pixel, row-major: 3 x 64,000 bytes.
+void FrameToRgb(const machine::VgaFrame& frame, std::span<std::uint8_t> rgb);
+// One 32-bit 0xAARRGGBB word per pixel (alpha 255), for a streaming texture.
+void FrameToArgb(const machine::VgaFrame& frame, std::span<std::uint32_t> argb);
+
+}  // namespace host

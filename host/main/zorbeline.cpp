@@ -1,0 +1,56 @@
+// zorbeline: boots the emulated PC and runs the show in a window, or offline into a folder of
+// frames and a trace. For now the show is not part of the build; --test-pattern runs a small
+// program that shows the machine's picture path.
+#include <cstdio>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "host/offline.h"
+#include "host/options.h"
+#include "host/pacing.h"
+#include "host/run.h"
+#include "host/test_pattern.h"
+#include "host/window.h"
+#include "machine/machine.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"zorbeline: the show, in its own emulated PC"};
+  host::ZorbelineOptions options;
+  host::AddZorbelineOptions(app, options);
+  CLI11_PARSE(app, argc, argv);
+
+  if (!options.testPattern) {
+    std::fprintf(stderr, "zorbeline: the show is not in this build yet; --test-pattern shows the machine's picture\n");
+    return 1;
+  }
+
+  auto m = std::make_unique<machine::Machine>(options.Machine());
+  m->DosServices().SetCurrentDirectory(options.showDir);
+  host::TestPatternOptions pattern;
+  pattern.duration = static_cast<machine::Nanoseconds>(options.seconds * 1e9);
+
+  if (options.render) {
+    // Offline, a run needs an end of its own.
+    if (pattern.duration == 0) pattern.duration = 3 * machine::kSecond;
+    host::OfflineFrameWriter writer({*options.render, options.framesEvery});
+    const int code =
+        host::RunOffline(*m, host::TestPatternLayout(), [&] { host::RunTestPattern(*m, pattern); }, writer);
+    if (!writer.Ok()) {
+      std::fprintf(stderr, "zorbeline: %s\n", writer.Error().c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "zorbeline: %llu frames, %llu written to %s\n",
+                 static_cast<unsigned long long>(writer.FramesSeen()),
+                 static_cast<unsigned long long>(writer.FramesWritten()), options.render->c_str());
+    return code;
+  }
+
+  host::Window window(options.window);
+  if (!window.Ok()) {
+    std::fprintf(stderr, "zorbeline: %s\n", window.Error().c_str());
+    return 1;
+  }
+  host::WallClockPacing pacing;
+  return host::RunInWindow(*m, host::TestPatternLayout(), [&] { host::RunTestPattern(*m, pattern); }, window, pacing);
+}

@@ -1,0 +1,36 @@
+// The command line of `zorbeline`: the machine's and the host's options (the DOS program
+// itself takes none).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "host/window.h"
+#include "machine/machine.h"
+
+namespace host {
+
+struct ZorbelineOptions {
+  bool testPattern = false;
+  std::optional<std::filesystem::path> render;  // offline into this folder
+  unsigned framesEvery = 1;
+  double seconds = 0;  // stop after this much virtual time (0: when the program ends)
+  WindowOptions window;
+  double speed = 1.0;  // machine speed relative to the default 486DX2-66
+  std::optional<std::string> ultrasnd;
+  std::optional<std::uint32_t> seed;
+  std::filesystem::path showDir;
+
+  machine::MachineOptions Machine() const;
+};
+
+// The show's folder: the build's, or the installed one when the build's is not there.
+std::filesystem::path DefaultShowDir();
+
+void AddZorbelineOptions(CLI::App& app, ZorbelineOptions& options);
+
+}  // namespace host
