@@ -58,6 +58,8 @@ struct TestSample {
   std::uint16_t middleCRate = 8363;
   std::uint8_t bits = 0;
   std::uint8_t relativeNote = 0;
+  std::uint8_t pan = 0x80;
+  std::optional<XmEnvelopeBlock> xm;  // an XM instrument (keymap, envelopes) around the sample
 };
 
 struct TestSong {
@@ -145,8 +147,10 @@ class PlayFixture : public ::testing::Test {
       const TestSample& ts = t.samples[i];
       InstrumentRecord record;
       record.SampleCount = 1;
+      record.InstrumentKind = ts.xm ? 1 : 0;
       s.InstrumentTable[i] = machine::NormalisedPointer(at);
       WriteInstrumentRecord(m.Mem(), at, record);
+      if (ts.xm) WriteXmEnvelopeBlock(m.Mem(), at + kInstrumentHeaderBytes, *ts.xm);
       SampleRecord sample;
       sample.CardAddress = ts.cardAddress;
       sample.SampleEnd = sample.SampleLength = ts.sampleEnd;
@@ -157,8 +161,9 @@ class PlayFixture : public ::testing::Test {
       sample.PeriodScale = PeriodScaleOf(ts.middleCRate);
       sample.SampleBits = ts.bits;
       sample.RelativeNote = ts.relativeNote;
-      WriteSampleRecord(m.Mem(), at + kInstrumentHeaderBytes, sample);
-      at += kInstrumentHeaderBytes + kSampleRecordBytes;
+      sample.DefaultPan = ts.pan;
+      WriteSampleRecord(m.Mem(), at + SampleRecordsOffset(record), sample);
+      at += InstrumentRecordBytes(record);
     }
 
     LoadState state;
@@ -190,12 +195,13 @@ class PlayFixture : public ::testing::Test {
     while (!StepIsTick()) {
     }
   }
-  // The (order, row) after each of `ticks` music ticks.
+  // The order position whose pattern was decoded and the row, after each of `ticks` music
+  // ticks.
   std::vector<std::pair<int, int>> PlayTicks(unsigned ticks) {
     std::vector<std::pair<int, int>> trace;
     for (unsigned i = 0; i < ticks; ++i) {
       StepTick();
-      trace.emplace_back(player.GetOrder(), player.GetRow());
+      trace.emplace_back(player.Play().State().CurrentOrder, player.GetRow());
     }
     return trace;
   }
