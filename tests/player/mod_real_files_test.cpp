@@ -1,0 +1,118 @@
+// The MOD files of installed Debian packages: each loads with the header facts of the file,
+// its samples in card memory as the file holds them, and its patterns stored cell for cell.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "player/load/mod_convert.h"
+#include "tests/player/mod_xm_fixture.h"
+
+namespace player {
+namespace {
+
+using testing::FirstDifference;
+using testing::InstalledModules;
+using testing::IsXm;
+using testing::ModuleLoad;
+using testing::ReadHostFile;
+
+std::uint16_t BigEndian(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+}
+
+// The channel count of a tag, 0 for no tag of this player.
+unsigned ChannelsOfTag(const std::vector<std::uint8_t>& b) {
+  const std::string tag(b.begin() + 1080, b.begin() + 1084);
+  if (tag == "M.K." || tag == "M!K!" || tag == "FLT4") return 4;
+  if (tag == "OCTA") return 8;
+  if (tag.substr(1) == "CHN" && std::isdigit(static_cast<unsigned char>(tag[0]))) return tag[0] - '0';
+  return 0;
+}
+
+// Decodes the packed row at `at` into cells; returns the address after it.
+std::uint32_t UnpackRow(const machine::Memory& memory, std::uint32_t at, RowCells& cells) {
+  cells.fill(PatternCell{});
+  for (;;) {
+    const std::uint8_t flag = memory.Read8(at++);
+    if (flag == 0) return at;
+    PatternCell& cell = cells[flag & kPackChannelMask];
+    if (flag & kPackNoteInstrument) {
+      cell.Note = memory.Read8(at++);
+      cell.Instrument = memory.Read8(at++);
+    }
+    if (flag & kPackEffect) {
+      const std::uint8_t effect = memory.Read8(at++);
+      cell.Command = effect & 0x7F;
+      if (effect & kPackHasParameter) cell.Parameter = memory.Read8(at++);
+    }
+    if (flag & kPackVolume) cell.Volume = memory.Read8(at++);
+  }
+}
+
+TEST(ModRealFiles, LoadWithTheFactsOfTheFile) {
+  unsigned loaded = 0;
+  for (const auto& path : InstalledModules()) {
+    SCOPED_TRACE(path.filename().string());
+    const std::vector<std::uint8_t> b = ReadHostFile(path);
+    if (IsXm(b)) continue;  // an XM file by another name
+    ModuleLoad load;
+    const std::uint16_t error = load.LoadHostFile(path);
+    const unsigned channels = ChannelsOfTag(b);
+    if (channels == 0) {
+      EXPECT_EQ(error, 4);  // a 15-sample module or another tag: not a format of this player
+      continue;
+    }
+    ASSERT_EQ(error, 0);
+    ++loaded;
+    const Song& song = load.song;
+    EXPECT_EQ(std::string(song.SongName.data()), std::string(b.begin(), std::find(b.begin(), b.begin() + 20, 0)));
+    EXPECT_EQ(song.ChannelCount, channels);
+    EXPECT_EQ(song.OrderCount, b[950]);
+    const unsigned patterns = *std::max_element(b.begin() + 952, b.begin() + 1080) + 1u;
+    EXPECT_EQ(song.ReferencedPatterns, patterns);
+    std::uint32_t data = 1084 + patterns * 256 * channels;
+    for (unsigned i = 0; i < 31; ++i) {
+      const std::uint16_t words = BigEndian(b, 42 + 30 * i);
+      const std::uint32_t length = 2u * words;
+      if (words <= 2) {
+        EXPECT_EQ(load.Instrument(i).SampleCount, 0) << i;
+        data += length;
+        continue;
+      }
+      const SampleRecord s = load.Sample(i);
+      EXPECT_EQ(s.SampleLength, length) << i;
+      EXPECT_EQ(s.DefaultVolume, b[45 + 30 * i]) << i;
+      std::vector<std::uint8_t> expected(b.begin() + data, b.begin() + data + s.SampleEnd);
+      expected.push_back(s.LoopType != 0 ? expected[s.LoopStart] : expected.back());
+      EXPECT_EQ(FirstDifference(load.CardBytes(s.CardAddress, s.SampleEnd + 1), expected), -1) << "sample " << i;
+      data += length;
+    }
+    EXPECT_EQ(song.ModuleBytes, data);
+    EXPECT_EQ(data, b.size());
+
+    // Every pattern's rows decode to the file's cells converted.
+    unsigned used = 0;
+    for (unsigned p = 0; p < patterns; ++p) {
+      std::uint32_t at = song.PatternTable[p].ToLinear();
+      ASSERT_NE(at, 0u) << p;
+      for (unsigned row = 0; row < 64; ++row) {
+        RowCells cells;
+        at = UnpackRow(load.m.Mem(), at, cells);
+        for (unsigned c = 0; c < 32; ++c) {
+          const PatternCell expected =
+              c < channels ? ConvertModCell(&b[1084 + ((p * 64 + row) * channels + c) * 4], false) : PatternCell{};
+          ASSERT_EQ(cells[c], expected) << "pattern " << p << " row " << row << " channel " << c;
+          if (!expected.IsEmpty()) used = std::max(used, c + 1);
+        }
+      }
+    }
+    EXPECT_EQ(song.UsedChannels, used);
+  }
+  if (loaded == 0) GTEST_SKIP() << "no MOD files installed (tecnoballz-data, freedroid-data, rafkill-data)";
+}
+
+}  // namespace
+}  // namespace player
