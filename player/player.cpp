@@ -42,7 +42,7 @@ std::uint16_t Player::LoadSongOnly(const char* path, std::uint32_t offset, std::
 }
 
 void Player::FreeModule() {
-  // Playback side: StopPlayback() runs here first, before the blocks go.
+  // Playback stops before the blocks go.
   StopPlayback();
   FreeSongBlocks(m_, song_);
 }

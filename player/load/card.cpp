@@ -195,11 +195,15 @@ void UploadByDma(LoadContext& load, std::uint32_t cardAddress, std::uint32_t cou
   if (load.gus.DmaPrimed == 0) dma.Prime();
   if (count & 1) ++count;
   if (count >= kScratchBytes) {
-    // The last four bytes go on their own, from the scratch area's start.
-    constexpr std::uint32_t kFirstPart = kScratchBytes - 4;
+    // A full 64 KB goes in two parts, the tail on its own from the scratch area's start.
+    // The card takes a DMA start address in 16-byte units (32 through a 16-bit channel), so
+    // the tail is the last 32 bytes: a tail of 4 would land 12 bytes early and leave the
+    // block's last four bytes unwritten.
+    constexpr std::uint32_t kTail = 32;
+    constexpr std::uint32_t kFirstPart = kScratchBytes - kTail;
     SendSplitAtBank(load, dma, cardAddress, kFirstPart, sixteenBit, convertUnsigned);
-    MoveToScratchStart(load, kFirstPart, 4);
-    SendSplitAtBank(load, dma, cardAddress + kFirstPart, 4, sixteenBit, convertUnsigned);
+    MoveToScratchStart(load, kFirstPart, kTail);
+    SendSplitAtBank(load, dma, cardAddress + kFirstPart, kTail, sixteenBit, convertUnsigned);
     return;
   }
   SendSplitAtBank(load, dma, cardAddress, count, sixteenBit, convertUnsigned);
