@@ -1,0 +1,126 @@
+// How fast the GF1 card mixes: 14 and 32 busy voices (looping 8- and 16-bit samples at
+// assorted pitches, pans and volumes, a ramp every 50 ms), measured as seconds of sound per
+// CPU second, beside a plain memcpy of the same output size as the upper limit.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "machine/gf1.h"
+#include "machine/machine.h"
+
+namespace {
+
+constexpr std::uint16_t kBase = 0x220;
+
+class DiscardSink : public machine::SoundSink {
+ public:
+  void WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned, machine::Nanoseconds) override {
+    // The level shows the voices really sound (a stopped card would mix nothing).
+    for (std::size_t i = 0; i < 2 * frames; i += 64) level_ += std::abs(interleaved[i]);
+    samplesSeen_ += (2 * frames + 63) / 64;
+  }
+  double MeanLevel() const { return samplesSeen_ ? static_cast<double>(level_) / static_cast<double>(samplesSeen_) : 0; }
+  std::uint64_t level_ = 0;
+  std::uint64_t samplesSeen_ = 0;
+};
+
+struct BusyCard {
+  std::unique_ptr<machine::Machine> m;
+  DiscardSink sink;
+  int voices;
+
+  void Reg8(std::uint8_t reg, std::uint8_t value) {
+    m->OutByte(kBase + 0x103, reg);
+    m->OutByte(kBase + 0x105, value);
+  }
+  void Reg16(std::uint8_t reg, std::uint16_t value) {
+    m->OutByte(kBase + 0x103, reg);
+    m->OutWord(kBase + 0x104, value);
+  }
+  void Address(std::uint8_t reg, std::uint32_t a) {
+    Reg16(reg, static_cast<std::uint16_t>((a >> 7) & 0x1FFF));
+    Reg16(static_cast<std::uint8_t>(reg + 1), static_cast<std::uint16_t>((a & 0x7F) << 9));
+  }
+
+  explicit BusyCard(int n) : voices(n) {
+    machine::MachineOptions options;
+    options.ultrasnd = "220,1,1,11,11";
+    m = std::make_unique<machine::Machine>(options);
+    m->SetSoundSink(&sink);
+    std::span<std::uint8_t> dram = m->Card()->CardMemory();
+    // Bank 0: an 8-bit sample of 20,000 bytes; bank 1: a 16-bit one of 20,000 samples.
+    for (int i = 0; i < 20'000; ++i) {
+      const double s = std::sin(2 * std::numbers::pi * i / 97.0) + 0.3 * std::sin(2 * std::numbers::pi * i / 13.0);
+      dram[i] = static_cast<std::uint8_t>(static_cast<std::int8_t>(s * 90));
+      const auto w = static_cast<std::int16_t>(s * 23'000);
+      dram[0x40000 + 2 * i] = static_cast<std::uint8_t>(w);
+      dram[0x40000 + 2 * i + 1] = static_cast<std::uint8_t>(w >> 8);
+    }
+    Reg8(0x4C, 0x00);
+    Reg8(0x4C, 0x01);
+    Reg8(0x0E, static_cast<std::uint8_t>((n - 1) | 0xC0));
+    m->OutByte(kBase, 0x09);
+    Reg8(0x4C, 0x03);
+    for (int v = 0; v < n; ++v) {
+      const bool sixteen = v % 2 == 1;
+      const std::uint32_t base = sixteen ? 0x40000 : 0;
+      m->OutByte(kBase + 0x102, static_cast<std::uint8_t>(v));
+      Reg8(0x00, 0x03);
+      Address(0x02, base + 1000);
+      Address(0x04, base + 19'000);
+      Address(0x0A, base + static_cast<std::uint32_t>(37 * v));
+      Reg16(0x01, static_cast<std::uint16_t>(300 + 97 * v));
+      Reg16(0x09, static_cast<std::uint16_t>(0xC000 + 0x400 * (v % 12)));
+      Reg8(0x0C, static_cast<std::uint8_t>(v % 16));
+      Reg8(0x00, static_cast<std::uint8_t>(0x08 | (v % 3 == 0 ? 0x10 : 0) | (sixteen ? 0x04 : 0)));
+    }
+  }
+
+  // One second of virtual time, with each voice's volume ramped every 50 ms as a player's
+  // notes would.
+  void PlaySecond() {
+    for (int step = 0; step < 20; ++step) {
+      for (int v = 0; v < voices; ++v) {
+        m->OutByte(kBase + 0x102, static_cast<std::uint8_t>(v));
+        Reg8(0x06, 0x1F);
+        Reg8(0x07, 0xB0);
+        Reg8(0x08, 0xE0);
+        Reg8(0x0D, step % 2 ? 0x40 : 0x00);
+      }
+      m->Time().AdvanceTo(m->Now() + 50 * machine::kMillisecond);
+      m->RenderSoundToNow();
+    }
+  }
+};
+
+void CardMixing(benchmark::State& state) {
+  BusyCard card(static_cast<int>(state.range(0)));
+  for (auto _ : state) card.PlaySecond();
+  state.counters["sound_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["rate_hz"] = card.m->Card()->OutputRate();
+  state.counters["mean_level"] = card.sink.MeanLevel();
+}
+BENCHMARK(CardMixing)->Arg(14)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// The same output size (one second of 16-bit stereo at the card's rate) copied with memcpy.
+void MemcpyOfTheOutput(benchmark::State& state) {
+  const unsigned rate = machine::Gf1::kVoiceRateHz / static_cast<unsigned>(state.range(0));
+  std::vector<std::int16_t> from(2 * rate, 1);
+  std::vector<std::int16_t> to(2 * rate);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), to.size() * sizeof(std::int16_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["sound_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(MemcpyOfTheOutput)->Arg(14)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
