@@ -42,6 +42,27 @@ TEST_F(RuntimeTest, HeapIsFirstFitWithMarkAndRelease) {
   EXPECT_EQ(code, 0);
 }
 
+TEST_F(RuntimeTest, FreedNeighboursMergeAndTheTopReturnsToTheHeapPointer) {
+  const int code = Run([&] {
+    const FarPointer a = rtl().GetMem(1000, "a");
+    const FarPointer b = rtl().GetMem(1000, "b");
+    const FarPointer c = rtl().GetMem(1000, "c");
+    rtl().GetMem(8, "keeps the top");
+    rtl().FreeMem(a, 1000);
+    rtl().FreeMem(c, 1000);
+    rtl().FreeMem(b, 1000);
+    // One hole of 3,000 bytes, so a block of that size fits where `a` was.
+    EXPECT_EQ(rtl().GetMem(3000, "d").ToLinear(), a.ToLinear());
+    const std::uint32_t top = rtl().Mark();
+    const FarPointer e = rtl().GetMem(500, "e");
+    rtl().FreeMem(e, 500);
+    EXPECT_EQ(rtl().Mark(), top) << "freeing the top block lowers the heap pointer";
+    rtl().FreeMem(FarPointer{0, 0x9000}, 16);
+    ADD_FAILURE() << "a block outside the heap is an invalid pointer";
+  });
+  EXPECT_EQ(code, Runtime::kInvalidPointer);
+}
+
 TEST_F(RuntimeTest, HeapOverflowIsRuntimeError203) {
   const int code = Run([&] {
     for (int i = 0; i < 7; ++i) rtl().GetMem(64000, "InitPages (demo/startup)");
