@@ -190,10 +190,9 @@ void LoadMod(LoadContext& load) {
   }
   SetFixedSongValues(song);
   ReadSongHeader(load);
-  if (load.state.SkipSamples == 1) {
-    // Song only: no instrument records are built, so none may be looked up.
-    song.InstrumentTable.fill(machine::FarPointer{});
-  } else {
+  // Song only: no instrument records are built, and the instrument table stays null (the
+  // load sequence clears it), so no lookup finds a record.
+  if (load.state.SkipSamples != 1) {
     ResetCard(load);
     if (!load.SeekModule(kPatternData + std::uint32_t{song.ReferencedPatterns} * 256 * song.ChannelCount)) return;
     if (!LoadInstruments(load)) return;

@@ -350,11 +350,9 @@ void LoadXm(LoadContext& load) {
   if (!ReadSongHeader(load)) return;
   if (!LoadPatterns(load)) return;
   ResetCard(load);
-  if (load.state.SkipSamples == 1 || song.InstrumentCount == 0) {
-    // No instrument records are built, so none may be looked up.
-    song.InstrumentTable.fill(machine::FarPointer{});
-    return;
-  }
+  // Song only (or no instruments): no records are built, and the instrument table stays null
+  // (the load sequence clears it), so no lookup finds a record.
+  if (load.state.SkipSamples == 1 || song.InstrumentCount == 0) return;
   if (!load.instruments.Take(load, song.InstrumentBlock)) return;
   std::uint32_t position = ModulePosition(load);
   for (unsigned i = 0; i < song.InstrumentCount; ++i) {

@@ -390,6 +390,16 @@ TEST(ModLoad, StorageCeiling) {
   }
 }
 
+TEST(ModLoad, InstrumentRecordsAtTheCeiling) {
+  // 31 records with a sample each take 31 x 83 bytes: 100 paragraphs do not hold them.
+  ModFile file;
+  for (unsigned i = 0; i < 31; ++i) file.samples[i] = Sample(3, static_cast<std::uint8_t>(i));
+  ModuleLoad load;
+  load.LeaveBelowCeiling(100);
+  EXPECT_EQ(load.Load(file.Bytes()), 3);
+  EXPECT_EQ(load.song.InstrumentBlock, kNoBlock);
+}
+
 TEST(ModLoad, SongOnly) {
   ModuleLoad load;
   ModFile file;

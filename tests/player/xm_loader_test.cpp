@@ -535,6 +535,25 @@ TEST(XmLoad, LoadAtAnOffset) {
   EXPECT_EQ(load.CardBytes(load.Sample(0).CardAddress, 5), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
 }
 
+TEST(XmLoad, InstrumentRecordsAtTheCeiling) {
+  // Ten instruments of 16 empty samples take 10 x 999 bytes; 300 paragraphs hold the
+  // pattern but not the records.
+  XmFile file;
+  XmInstrument in;
+  in.samples = std::vector<XmSample>(16, Xs({}));
+  file.instruments = std::vector<XmInstrument>(10, in);
+  ModuleLoad load;
+  load.LeaveBelowCeiling(300);
+  EXPECT_EQ(load.Load(file.Bytes()), 3);
+  EXPECT_EQ(load.song.InstrumentBlock, kNoBlock);
+  EXPECT_EQ(load.song.PatternBlock, kNoBlock);
+
+  ModuleLoad roomy;
+  roomy.LeaveBelowCeiling(700);
+  EXPECT_EQ(roomy.Load(file.Bytes()), 0);
+  EXPECT_EQ(roomy.song.InstrumentBytes, 9990u);
+}
+
 TEST(XmLoad, StorageCeiling) {
   // 40 patterns of 64 rows with a note in each of 8 channels (25 bytes a row) need 64,000
   // bytes: 2,000 paragraphs below the ceiling are not enough.
