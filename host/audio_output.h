@@ -22,10 +22,11 @@ namespace host {
 
 class AudioOutput : public machine::SoundSink {
  public:
-  // The device buffer (frames per callback) and the queued sound the pacing keeps at most;
-  // together about 35 ms at 44,100 Hz.
-  static constexpr unsigned kDeviceFrames = 512;
-  static constexpr unsigned kTargetQueuedFrames = 1024;
+  // The device buffer (frames per callback) and the queued sound the pacing keeps at most:
+  // what is heard trails the machine by 12-17 ms at 44,100 Hz, about one VGA frame, and the
+  // queue still holds two callbacks' worth when the device asks.
+  static constexpr unsigned kDeviceFrames = 256;
+  static constexpr unsigned kTargetQueuedFrames = 512;
   static constexpr unsigned kPreferredRateHz = 44'100;
 
   explicit AudioOutput(const SoundOptions& options);
@@ -48,6 +49,9 @@ class AudioOutput : public machine::SoundSink {
   void WaitUntilQueuedAtMost(std::size_t frames);
 
   std::uint64_t Underruns() const { return ring_.Underruns(); }
+  std::uint64_t FramesPlayed() const { return ring_.FramesPlayed(); }
+  // Frames written and not yet taken by the device: the sound still to be heard.
+  std::size_t QueuedFrames() const { return ring_.QueuedFrames(); }
   // Lets the queued sound play out, closes the device and prints the underrun count to
   // standard error when there were any.
   void Close();
