@@ -1,6 +1,6 @@
 // zorbeline: boots the emulated PC and runs the show in a window, or offline into a folder of
-// frames and a trace. For now the show is not part of the build; --test-pattern runs a small
-// program that shows the machine's picture path.
+// frames and a trace; --test-pattern runs a small program that shows the machine's picture
+// path instead.
 #include <cstdio>
 #include <memory>
 
@@ -10,6 +10,7 @@
 #include "host/options.h"
 #include "host/pacing.h"
 #include "host/run.h"
+#include "host/show_runner.h"
 #include "host/test_pattern.h"
 #include "host/window.h"
 #include "machine/machine.h"
@@ -18,12 +19,11 @@ int main(int argc, char** argv) {
   CLI::App app{"zorbeline: the show, in its own emulated PC"};
   host::ZorbelineOptions options;
   host::AddZorbelineOptions(app, options);
+  host::ShowCommandOptions show;
+  host::AddShowCommandOptions(app, show);
   CLI11_PARSE(app, argc, argv);
 
-  if (!options.testPattern) {
-    std::fprintf(stderr, "zorbeline: the show is not in this build yet; --test-pattern shows the machine's picture\n");
-    return 1;
-  }
+  if (!options.testPattern) return host::RunShowCommand(options, show);
 
   auto m = std::make_unique<machine::Machine>(options.Machine());
   m->DosServices().SetCurrentDirectory(options.showDir);
