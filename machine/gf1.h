@@ -52,7 +52,8 @@ class Gf1 : public PortDevice, private DmaDevice {
   static constexpr std::uint8_t kStatusDmaTc = 0x80;
 
   // Maps base+0, 6, 8, 9, 0Bh, 0Fh and 102h..107h. A base of 0 maps nothing: the card's
-  // offsets would land on the DMA controller's ports.
+  // offsets would land on the DMA controller's ports. The address space is read and written
+  // by the 8237 on the card's behalf; the card keeps its own memory.
   Gf1(Clock& clock, PortBus& bus, Pic8259Pair& pic, Dma8237Pair& dma, Memory& memory,
       std::uint16_t basePort);
   ~Gf1() override;

@@ -53,6 +53,22 @@ TEST(Gf1Rate, SoundTimelineKeepsTimeAcrossRateChanges) {
   EXPECT_GE(b.m->Now(), b.sink.lastEnd);
 }
 
+TEST(Gf1Rate, AWriteLandsOnTheFrameOfItsTime) {
+  Gf1Bench b;
+  b.Card().CardMemory()[0] = 0x40;
+  b.Card().CardMemory()[1] = 0x40;
+  b.Start(14);
+  b.Play(0, At(0), At(0x1000), At(0), 0x03, 0, 0xF000, 0);  // set up, stopped
+  b.RunFor(12'345'678);  // a time inside a frame
+  const Nanoseconds writeTime = b.m->Now() + 2 * PortBus::kAccessTime;  // after its select
+  b.Reg8(0x00, 0x00);
+  b.RunFor(kMillisecond);
+  // Frames wholly before the write are silent, the first frame after it sounds.
+  const auto firstSounding = static_cast<std::size_t>(writeTime * 44'100 / kSecond);
+  EXPECT_EQ(b.sink.Left(firstSounding - 1), 0);
+  EXPECT_EQ(b.sink.Left(firstSounding), 8192);
+}
+
 // --- Pitch: a one-period sine at frequency control 194, 14 voices ---
 
 TEST(Gf1Pitch, SineAtFrequencyControl194Plays261Hz) {
