@@ -11,6 +11,8 @@
 #include <numbers>
 #include <vector>
 
+#include <CLI/CLI.hpp>
+
 #include "host/audio_chain.h"
 #include "host/audio_ring.h"
 #include "host/resampler.h"
@@ -152,6 +154,27 @@ TEST(AudioChain, LowpassFollowsTheOnePoleResponse) {
     chain.Process(in.data(), 44'100, 44'100, out);
     EXPECT_NEAR(PeakLeft(out) / (16000.0 / 32768), row.gain, 0.01) << row.hz;
   }
+}
+
+// --- The shared options ---
+
+TEST(SoundOptions, ParsedFromTheCommandLine) {
+  CLI::App app;
+  SoundOptions options;
+  AddSoundOptions(app, options);
+  app.parse("--gain -6 --lowpass --rate 48000 --float", false);
+  EXPECT_DOUBLE_EQ(options.gainDb, -6.0);
+  EXPECT_TRUE(options.lowpass);
+  EXPECT_EQ(options.rateHz, 48'000u);
+  EXPECT_TRUE(options.floatWav);
+  EXPECT_NEAR(options.LinearGain(), 0.501, 0.001);
+
+  CLI::App strict;
+  SoundOptions rejected;
+  AddSoundOptions(strict, rejected);
+  EXPECT_THROW(strict.parse("--rate 100", false), CLI::ValidationError);
+  EXPECT_EQ(SoundOptions{}.rateHz, 44'100u);
+  EXPECT_DOUBLE_EQ(SoundOptions{}.gainDb, 0.0);
 }
 
 // --- WAV files ---
