@@ -1,4 +1,4 @@
-// The window's event handling and presentation, on SDL's offscreen video driver: keys become
+// The window's event handling and presentation, on SDL's dummy video driver: keys become
 // scan codes, closing is Escape, the fullscreen toggles never reach the program.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ namespace {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
     WindowOptions options;
     options.vsync = false;
     window_ = std::make_unique<Window>(options);
