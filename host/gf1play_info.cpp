@@ -1,0 +1,94 @@
+// The text of gf1play --info.
+#include "host/gf1play_info.h"
+
+#include <cstdio>
+
+#include "player/player.h"
+
+namespace host {
+
+const char* ModuleFormatName(unsigned format) {
+  switch (format) {
+    case 1:
+      return "MOD";
+    case 2:
+      return "S3M";
+    case 3:
+      return "XM";
+    default:
+      return "none";
+  }
+}
+
+namespace {
+
+void Line(std::string& out, const char* key, const std::string& value) {
+  out += key;
+  out += ": ";
+  out += value;
+  out += '\n';
+}
+void Line(std::string& out, const char* key, unsigned long value) { Line(out, key, std::to_string(value)); }
+
+const char* LoopTypeName(unsigned type) {
+  switch (type) {
+    case 0:
+      return "none";
+    case 1:
+      return "forward";
+    case 2:
+      return "pingpong";
+    default:
+      return "other";
+  }
+}
+
+}  // namespace
+
+std::string FormatSongInfo(player::Player& p) {
+  const player::Song& song = p.CurrentSong();
+  std::string out;
+  Line(out, "format", ModuleFormatName(p.GetModuleFormat()));
+  Line(out, "name", std::string(p.GetSongName()));
+  Line(out, "channels", p.GetChannelCount());
+  Line(out, "used channels", p.GetUsedChannels());
+  Line(out, "orders", p.GetOrderCount());
+  Line(out, "patterns", p.GetPatternCount());
+  Line(out, "instruments", p.GetInstrumentCount());
+  Line(out, "restart", p.GetRestartPosition());
+  Line(out, "speed", song.InitialSpeed);
+  Line(out, "tempo", song.InitialTempo);
+  Line(out, "global volume", song.GlobalVolume);
+  Line(out, "module bytes", p.GetModuleBytes());
+  Line(out, "pattern bytes", p.GetPatternBytes());
+  Line(out, "instrument bytes", p.GetInstrumentBytes());
+  Line(out, "card memory", p.GetCardMemoryUsed());
+
+  out += "\ninst smp  instrument                    sample                  length    loop     end   rate vol pan loop     bits\n";
+  char row[224];
+  for (unsigned i = 0; i < p.GetInstrumentCount(); ++i) {
+    const auto in = static_cast<std::uint16_t>(i);
+    const std::string instrumentName = p.GetInstrumentName(in);
+    const unsigned samples = p.GetSampleCount(in);
+    if (samples == 0) {
+      std::snprintf(row, sizeof row, "%4u   -  %-28s\n", i + 1, instrumentName.c_str());
+      out += row;
+    }
+    for (unsigned s = 0; s < samples; ++s) {
+      const auto sn = static_cast<std::uint16_t>(s);
+      const std::string sampleName = p.GetSampleName(in, sn);
+      const unsigned bits = p.GetSampleBits(in, sn);
+      std::snprintf(row, sizeof row, "%4u %3u  %-28s  %-22s %7lu %7lu %7lu %6u %3u %3u %-8s %2u%s\n", i + 1, s,
+                    s == 0 ? instrumentName.c_str() : "", sampleName.c_str(),
+                    static_cast<unsigned long>(p.GetSampleLength(in, sn)),
+                    static_cast<unsigned long>(p.GetSampleLoopStart(in, sn)),
+                    static_cast<unsigned long>(p.GetSampleEnd(in, sn)), p.GetSampleRate(in, sn),
+                    p.GetSampleVolume(in, sn), p.GetSamplePan(in, sn), LoopTypeName(p.GetSampleLoopType(in, sn)),
+                    bits == 1 ? 16u : 8u, bits == 2 ? " (16 kept as 8)" : "");
+      out += row;
+    }
+  }
+  return out;
+}
+
+}  // namespace host
