@@ -263,6 +263,27 @@ TEST(Gf1Dma, WaitsForTheChannelToBeUnmasked) {
   EXPECT_EQ(b.Card().PeekMemory(0x101), 0xA5);
 }
 
+// Deliberate: a DMA channel the latch cannot name (no code for it) is never requested, so
+// the transfer never starts and no terminal count shows; a program polling for it waits on.
+TEST(Gf1Dma, UnlatchedChannelNeverCompletes) {
+  Gf1Bench b;
+  b.Start(14, 0x00);
+  Machine& m = *b.m;
+  m.Mem().Write8(0x90000, 0x77);
+  m.OutByte(0x0B, 0x49);
+  m.OutByte(0x0C, 0);
+  m.OutByte(0x03, 0x00);
+  m.OutByte(0x03, 0x00);
+  m.OutByte(0x83, 0x09);
+  m.OutByte(0x0A, 0x01);
+  b.Reg16(0x42, 0x0000);
+  b.Reg8(0x41, 0x21);
+  b.RunFor(10 * kMillisecond);
+  EXPECT_EQ(b.Card().DmaChannel(), 0);
+  EXPECT_EQ(m.InByte(0x08) & 0x02, 0);
+  EXPECT_EQ(b.Card().PeekMemory(0), 0x00);
+}
+
 // --- No card ---
 
 TEST(Gf1Absent, MachineWithoutCardSendsSilenceAt44100Hz) {
