@@ -98,21 +98,24 @@ TEST(ShowStartUp, NoisePageHoldsEveryValueButTwoHundredFiftyFiveAndFollowsTheSee
 
 TEST(ShowEnds, MissingOrShortDataFileIsTheRunTimeErrorWithDevicesPutBack) {
   if (!BuiltShowPresent()) GTEST_SKIP() << "the generated show folder is not built";
+  enum class Data { kNoFolder, kEmptyFolder, kShortPalette };
   struct Case {
     const char* name;
-    bool withPalette;  // a 100-byte data1.pal instead of none
+    Data data;
     int code;
     const char* report;
   };
   const Case cases[] = {
-      {"no data folder", false, 2, "Runtime error 2 at "},
-      {"a short first palette", true, 100, "Runtime error 100 at "},
+      {"no data folder", Data::kNoFolder, 3, "Runtime error 3 at "},  // DOS: path not found
+      {"no first palette", Data::kEmptyFolder, 2, "Runtime error 2 at "},
+      {"a first palette of 100 bytes", Data::kShortPalette, 100, "Runtime error 100 at "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     std::filesystem::copy_file(BuiltShowFolder() / "zorbel2.s3m", folder.Path() / "zorbel2.s3m");
-    if (c.withPalette) WriteFile(folder.Path() / "data" / "data1.pal", std::vector<std::uint8_t>(100, 1));
+    if (c.data == Data::kEmptyFolder) std::filesystem::create_directories(folder.Path() / "data");
+    if (c.data == Data::kShortPalette) WriteFile(folder.Path() / "data" / "data1.pal", std::vector<std::uint8_t>(100, 1));
     ShowRun run(folder.Path());
     EXPECT_EQ(run.Run(), c.code);
     // The music was loaded and the graphics mode set before the first data read.
