@@ -2,7 +2,9 @@
 // (write index 3C8h, read index 3C7h, data 3C9h, 6-bit values), Input Status 1 at 3DAh with
 // bit 3 high during the vertical retrace (70.086 Hz: 25.175 MHz / (800 x 449)), the Graphics
 // Controller (3CEh/3CFh) and CRT Controller (3D4h/3D5h) registers. At every retrace start in
-// a graphics mode it hands the displayed frame to the host.
+// a graphics mode it hands the displayed frame to the host. A tight poll of Input Status 1
+// (the same port read again, one access time after the last read) moves the clock on to the
+// retrace bit's next change, on the grid of reads the poll would have made.
 #pragma once
 
 #include <array>

@@ -89,6 +89,10 @@ TEST_F(RuntimeTest, FileErrorsEndTheProgramWithTheirNumbers) {
     EXPECT_EQ(code, row.code) << row.path << " " << row.count;
     EXPECT_EQ(m_->DosServices().OpenFileCount(), 0u);
   }
+  EXPECT_NE(m_->DosServices().ConsoleText().find("Runtime error 100 at LoadBlock.\nRuntime error 100 at LoadBlock.\n"
+                                                 "Runtime error 2 at LoadBlock.\nRuntime error 3 at LoadBlock.\n"),
+            std::string::npos)
+      << m_->DosServices().ConsoleText();
   std::array<std::uint8_t, 768> palette{};
   EXPECT_EQ(Run([&] { rtl().ReadFileOrDie("short.pal", palette, 0, "LoadBlock"); }), 100);
   EXPECT_EQ(palette[699], 'x');
