@@ -19,12 +19,11 @@ std::vector<PlayKey> ParsePlayKeys(std::string_view bytes) {
         keys.push_back({PlayKey::Kind::kQuit});
         continue;
       }
-      const char final = bytes[i + 2];
-      if (final == 'C') keys.push_back({PlayKey::Kind::kNextOrder});
-      if (final == 'D') keys.push_back({PlayKey::Kind::kPreviousOrder});
+      // The sequence runs on to its final byte (ESC [ 1 ; 5 C and the like carry parameters).
       i += 2;
-      // Longer sequences (ESC [ 1 ; 5 C and the like) run on to their final letter.
       while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
+      if (i < bytes.size() && bytes[i] == 'C') keys.push_back({PlayKey::Kind::kNextOrder});
+      if (i < bytes.size() && bytes[i] == 'D') keys.push_back({PlayKey::Kind::kPreviousOrder});
       continue;
     }
     if (c == ' ') keys.push_back({PlayKey::Kind::kPause});
