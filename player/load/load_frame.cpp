@@ -258,7 +258,8 @@ std::uint16_t LoadModuleFile(LoadContext& load, const char* path, std::uint32_t 
                              std::uint8_t skipSamples) {
   LoadState& state = load.state;
   Song& song = load.song;
-  state.UseDmaUpload = (useDma != 0 && DmaChannelUsable(load.gus)) ? 1 : 0;
+  // The song-only load takes the wish as it is: it uploads nothing.
+  state.UseDmaUpload = (useDma != 0 && (skipSamples == 1 || DmaChannelUsable(load.gus))) ? 1 : 0;
   state.SkipSamples = skipSamples;
   state.ModuleOffset = offset;
 

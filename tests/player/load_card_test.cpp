@@ -132,6 +132,26 @@ TEST_F(NoCard, KeepsTheSongAndTouchesNoPortBelow200h) {
   EXPECT_EQ(spy.accesses, 0u);
 }
 
+class Settings : public LoadFixture {};
+
+TEST_F(Settings, DmaChannelZeroUploadsByPortWritesAndInputsGoToTheMixBits) {
+  player.SetGusDma(0);
+  S3mBuilder b;
+  b.instruments.push_back(S3mBuilder::Instrument::Of(Ramp(200)));
+  PortSpy dmaPorts(m.Ports(), 0x00, 0x0F);
+  ASSERT_EQ(Load(b.Build(), /*useDma=*/true), kLoaded);
+  EXPECT_EQ(dmaPorts.accesses, 0u);
+  EXPECT_EQ(CardBytes(0, 1)[0], Ramp(200)[0] ^ 0x80);
+  EXPECT_EQ(player.Load().UseDmaUpload, 0);
+
+  EXPECT_EQ(player.Gus().MixInputBits(), 1) << "line input off, microphone off at start";
+  player.SetLineInput(1);
+  player.SetMicInput(1);
+  EXPECT_EQ(player.Gus().LineInputOff, 0);
+  EXPECT_EQ(player.Gus().MicInputOn, 4);
+  EXPECT_EQ(player.Gus().MixInputBits(), 4);
+}
+
 class Card : public LoadFixture {
  protected:
   Card() : load(m, song, state, gus, link) {

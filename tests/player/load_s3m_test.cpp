@@ -251,6 +251,12 @@ TEST_F(S3m, InstrumentsAndSampleRecords) {
   EXPECT_EQ(player.GetSampleCount(2), 0);
   EXPECT_STREQ(player.GetInstrumentName(2), "no sample");
   EXPECT_EQ(song().InstrumentBytes, 3u * (31 + 52) + 31);
+  // Numbers out of range: the empty text (the zero byte after the title), 0, no change.
+  EXPECT_EQ(player.GetSampleCount(4), 0);
+  EXPECT_EQ(player.GetInstrumentName(4), song().EmptyText());
+  EXPECT_EQ(player.GetSampleName(0, 1), song().EmptyText());
+  EXPECT_EQ(player.GetSampleLength(0, 1), 0u);
+  EXPECT_EQ(player.GetSampleRate(2, 0), 0);
 
   struct Want {
     std::uint32_t end, length, loopStart;
@@ -292,6 +298,13 @@ TEST_F(S3m, InstrumentsAndSampleRecords) {
   }
   const Bytes oneShot = CardBytes(1802, 301);
   EXPECT_EQ(oneShot[300], oneShot[299]);
+
+  player.SetSampleMuted(0, 1, 1);
+  player.SetSampleMuted(4, 0, 1);
+  EXPECT_EQ(player.GetSampleMuted(0, 0), 0);
+  player.SetSampleMuted(3, 0, 1);
+  EXPECT_EQ(player.GetSampleMuted(3, 0), 1);
+  EXPECT_EQ(player.GetSampleMuted(1, 0), 0);
 }
 
 TEST_F(S3m, SamplesUploadTheSameByDma) {
