@@ -4,6 +4,13 @@ namespace host {
 
 std::filesystem::path DefaultShowDir() {
   std::error_code ec;
+  // An installed command finds its files beside itself (bin/../share/zorbeline), wherever
+  // the installation was put, so an install with another prefix works too.
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path installed = self.parent_path().parent_path() / "share" / "zorbeline";
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+  }
   const std::filesystem::path build = ZORBELINE_SHOW_DIR;
   if (std::filesystem::is_directory(build, ec)) return build;
   return ZORBELINE_INSTALLED_SHOW_DIR;
