@@ -1,6 +1,7 @@
 #include "host/show_runner.h"
 
 #include <CLI/CLI.hpp>
+#include <SDL_video.h>
 
 #include <chrono>
 #include <cinttypes>
@@ -133,6 +134,30 @@ class HeardClock : public machine::SoundSink {
   machine::Nanoseconds lastEnd_ = 0;
 };
 
+// The display's refresh rate, or 60 when it is not known.
+double DisplayRefreshHz() {
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
+  return 60.0;
+}
+
+// The show makes 70 frames a second and the display may take fewer: a present waits for the
+// display's next refresh, so presenting every frame would hold the machine back to the
+// display's rate. The newest frame goes out at most once per refresh, a little before the
+// refresh is due, so a present waits only briefly and a frame that a newer one overtook is
+// never presented.
+class PresentGate {
+ public:
+  explicit PresentGate(double refreshHz) : interval_(std::chrono::duration<double>(0.75 / refreshHz)) {}
+  bool Due() const { return Clock::now() - last_ >= interval_; }
+  void Presented() { last_ = Clock::now(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::chrono::duration<double> interval_;
+  Clock::time_point last_{};
+};
+
 int RunOfflineShow(machine::Machine& m, demo::Show& show, const ZorbelineOptions& options,
                    const ShowCommandOptions& extra) {
   std::unique_ptr<OfflineFrameWriter> writer;
@@ -215,6 +240,7 @@ int RunShowInWindow(machine::Machine& m, demo::Show& show, const ZorbelineOption
     if (trace) trace->OnFrame(frame, ShowFields(show));
   });
   WallClockPacing wallClock;
+  PresentGate presenter(DisplayRefreshHz());
   m.SetPacer(
       [&] {
         // The sound device's clock holds the machine back; without sound, the wall clock.
@@ -225,8 +251,10 @@ int RunShowInWindow(machine::Machine& m, demo::Show& show, const ZorbelineOption
         }
         window.PumpEvents(m.Keyboard());
         if (window.CloseRequests() > 1) throw HostQuit();
+        if (!presenter.Due()) return;
         const std::uint64_t before = window.FramesPresented();
         window.Present();
+        presenter.Presented();
         if (trace && window.FramesPresented() != before) {
           trace->Presented(withSound ? std::optional(heard.Heard()) : std::nullopt);
         }
