@@ -102,7 +102,7 @@ void Window::PumpEvents(machine::KeyboardController& keyboard) {
       case SDL_QUIT:
         ++closeRequests_;
         keyboard.PressKey(machine::KeyboardController::kEscape);
-        keyboard.ReleaseKey(machine::KeyboardController::kEscape);
+        keyboard.ScheduleCodeIn(kCloseEscapeHold, machine::KeyboardController::kEscape | 0x80);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) {

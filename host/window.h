@@ -1,7 +1,9 @@
 // The host window: shows each frame the VGA hands over at 4:3 with sharp-bilinear scaling,
 // turns host keys into the keyboard controller's scan codes, and toggles borderless
 // fullscreen with Alt+Enter or F11 (those never reach the program). Closing the window is an
-// Escape press and release; closing it a second time gives up on the program.
+// Escape press and, kCloseEscapeHold of virtual time later, its release: held that long, it is
+// seen by a program that looks at the key once per frame even in its slowest frames. Closing
+// it a second time gives up on the program.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,8 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace host {
+
+constexpr machine::Nanoseconds kCloseEscapeHold = 500 * machine::kMillisecond;
 
 struct WindowOptions {
   bool fullscreen = false;

@@ -28,6 +28,8 @@ class KeyboardController : public PortDevice {
   // Presses and releases at given virtual times (for scripted runs); codes with bit 7 set
   // are releases.
   void ScheduleCode(Nanoseconds when, std::uint8_t code);
+  // The same, `delay` from now.
+  void ScheduleCodeIn(Nanoseconds delay, std::uint8_t code) { ScheduleCode(clock_.Now() + delay, code); }
 
   // A code's serial transmission from the keyboard: 11 bits at about 10 kHz.
   static constexpr Nanoseconds kCodeInterval = 1 * kMillisecond;

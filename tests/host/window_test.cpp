@@ -56,12 +56,17 @@ TEST_F(WindowTest, KeysArriveAsSet1Codes) {
   EXPECT_EQ(Pump(), (std::vector<int>{0x1E, 0x9E, 0xE0, 0x48}));
 }
 
-TEST_F(WindowTest, ClosingTheWindowIsEscapePressedAndReleased) {
+TEST_F(WindowTest, ClosingTheWindowIsEscapeHeldLongEnoughToBeSeen) {
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
-  EXPECT_EQ(Pump(), (std::vector<int>{0x01, 0x81}));
+  EXPECT_EQ(Pump(), (std::vector<int>{0x01}));
   EXPECT_EQ(window_->CloseRequests(), 1);
+  // Still held after 300 ms, longer than any frame of the show takes between two looks.
+  m_->ChargeNanoseconds(280 * machine::kMillisecond);
+  EXPECT_EQ(codes_.size(), 1u);
+  m_->ChargeNanoseconds(kCloseEscapeHold);
+  EXPECT_EQ(codes_, (std::vector<int>{0x01, 0x81}));
 }
 
 TEST_F(WindowTest, FullscreenTogglesNeverReachTheProgram) {
