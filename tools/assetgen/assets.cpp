@@ -6,38 +6,11 @@
 #include "assetgen/font.h"
 #include "assetgen/music.h"
 #include "assetgen/pictures.h"
+#include "assetgen/previews.h"
 #include "assetgen/textures.h"
 
 namespace assetgen {
 namespace {
-
-// A 256 x 256 texture image as "hatter5.sci" needs it; the file's pixels are all 65,536.
-IndexImage WarpPreview(const Art& art, int du, int dv) {
-  IndexImage out(320, 200, 0);
-  for (int k = 0; k < 64000; ++k) {
-    const int u = (art.warp.column[k] + du) & 255, v = (art.warp.row[k] + dv) & 255;
-    out.pixels[k] = art.circuitTile.At(u, v);
-  }
-  return out;
-}
-
-// The bump light as the scene draws it: the spot's 256 x 256 square with its top-left at
-// (x, y), the light map looked up through the height field's slopes.
-IndexImage BumpPreview(const Art& art, int x, int y) {
-  IndexImage out(320, 200, 0);
-  const auto h = [&](int p) { return (p >= 640 && p < 64000) ? art.turbine.pixels[p] : 0; };  // rows 0-1 cleared
-  for (int r = 0; r < 256; ++r)
-    for (int c = 0; c < 256; ++c) {
-      const int px = x + c, py = y + r;
-      if (px < 0 || px > 319 || py < 0 || py > 199) continue;
-      const int p = py * 320 + px;
-      const int gx = h(p + 1) - h(p - 1), gy = h(p + 320) - h(p - 320);
-      const int ax = std::abs(c - 128 - gx), ay = std::abs(r - 128 - gy);
-      const int ix = ax > 128 ? 0 : 128 - ax, iy = ay > 128 ? 0 : 128 - ay;
-      out.pixels[p] = art.lightMap[iy * 256 + ix];
-    }
-  return out;
-}
 
 IndexImage FirstRowsCleared(IndexImage image, int rows) {
   std::fill(image.pixels.begin(), image.pixels.begin() + rows * image.width, 0);
@@ -109,13 +82,16 @@ std::vector<SheetEntry> MakeSheetEntries(const Art& art) {
       {"zorbelin.sci - title", FirstRowsCleared(art.title, 54), p.logos},
       {"toocool.sci", FirstRowsCleared(art.tooCool, 2), p.logos},
       {"turbina.sci - bump.pal", FirstRowsCleared(art.turbine, 2), p.bump},
-      {"bump light preview", BumpPreview(art, 22, -40), p.bump},
+      {"bump light preview", BumpPreview(art.turbine, art.lightMap, 22, -40), p.bump},
       {"env1.256 - vect4.pal", art.studio, p.object},
       {"hatter5.sci - own palette", art.circuitTile, p.tile},
-      {"warp preview", WarpPreview(art, 0, 0), p.tile},
+      {"warp preview", WarpPreview(art.warp, art.circuitTile, 0, 40), p.tile},
+      {"9.v4 over kep.sci, zoom 40", ObjectPreview(art.knot, art.studio, FirstRowsCleared(art.skyline, 1), 30, 40), p.object},
+      {"9.v4 over kep.sci, zoom 64", ObjectPreview(art.knot, art.studio, FirstRowsCleared(art.skyline, 1), 115, 64), p.object},
       {"chars2.dat - pal2.pal", FontSheet(art.font), p.text},
       {"code.sci - pal1.pal", art.codeListing, p.code},
       {"k.256 - pal1.pal", art.sunset, p.code},
+      {"20.v4 over code.sci, zoom 17", ObjectPreview(art.torus, art.sunset, art.codeListing, 50, 17), p.code},
   };
 }
 

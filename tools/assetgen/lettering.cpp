@@ -185,9 +185,10 @@ double TextWidth(std::string_view text, const TextLayout& layout) {
 }
 
 TextLayout FitText(std::string_view text, double x, double y, double width, double height, double weight,
-                   double slant) {
+                   double slant, double spacing) {
   TextLayout layout;
   layout.weight = weight;
+  layout.spacing = spacing;
   layout.slant = slant;
   // Cap height plus the stroke's reach above and below it.
   layout.scaleY = height / (10 + 2 * weight);

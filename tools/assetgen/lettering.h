@@ -37,7 +37,7 @@ double TextWidth(std::string_view text, const TextLayout& layout);
 // A layout that fits `text` into the box (x, y, width, height), keeping the letters'
 // proportions unless the width forces them narrower.
 TextLayout FitText(std::string_view text, double x, double y, double width, double height, double weight,
-                   double slant);
+                   double slant, double spacing = 1.2);
 // Draws `text` into `image`: only pixels the lettering covers are written.
 void DrawLettering(IndexImage& image, std::string_view text, const TextLayout& layout, const LetterStyle& style);
 

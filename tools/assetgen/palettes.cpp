@@ -41,7 +41,7 @@ namespace {
 void PaintCity(Palette& p) {
   p.Set(0, {0, 0, 0});
   p.Ramp(kep::kSky.first, kep::kSky.last,
-         {{1, 1, 4}, {3, 4, 14}, {8, 6, 24}, {20, 8, 32}, {38, 12, 36}, {54, 24, 34}, {62, 40, 30}});
+         {{1, 1, 4}, {2, 3, 10}, {5, 5, 18}, {10, 6, 26}, {24, 9, 34}, {46, 18, 36}, {63, 40, 30}});
   p.Ramp(kep::kBuilding.first, kep::kBuilding.last, {{1, 1, 3}, {4, 4, 10}, {9, 9, 18}, {14, 14, 26}});
   p.Ramp(kep::kWindow.first, kep::kWindow.last, {{14, 8, 2}, {40, 24, 6}, {60, 44, 16}, {63, 60, 40}});
   p.Ramp(kep::kStar.first, kep::kStar.last, {{6, 8, 18}, {20, 26, 44}, {42, 50, 63}, {63, 63, 63}});

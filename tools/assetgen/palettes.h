@@ -38,10 +38,12 @@ struct IndexRange {
 // Scene 1 ("paletta.pal") and scene 3 ("vect4.pal") share 0..95, so the backdrop
 // "kep.sci" reads the same under both.
 namespace kep {
-constexpr IndexRange kSky{1, 40};        // near-black navy at the top to the horizon glow
-constexpr IndexRange kBuilding{41, 56};  // silhouettes, darkest first
-constexpr IndexRange kWindow{57, 72};    // lit windows, dim amber to bright
-constexpr IndexRange kStar{73, 95};      // stars, moon, cold light
+// The sky takes the lowest entries, darkest first, so noise halved towards 0 sinks through
+// the night's darkest blues into black.
+constexpr IndexRange kSky{1, 48};        // near-black navy at the top to the horizon glow
+constexpr IndexRange kBuilding{49, 64};  // silhouettes, darkest first
+constexpr IndexRange kWindow{65, 80};    // lit windows, dim amber to bright
+constexpr IndexRange kStar{81, 95};      // stars, moon, cold light
 }  // namespace kep
 
 // Scene 1 only: the logo sheets, the title and the beat pictures.

@@ -84,7 +84,7 @@ IndexImage MakeTitle() {
   IndexImage img(kW, kH, 0);
   // Rows 0-53 are cleared by the scene: everything lives in rows 54-199.
   const std::string_view title = "zorbeline";
-  TextLayout layout = FitText(title, 8, 70, 304, 72, 1.05, 0.12);
+  TextLayout layout = FitText(title, 10, 80, 300, 60, 0.95, 0.12, 2.6);
   // A mirror image on the floor below the title: the same letters, squashed and dark.
   TextLayout mirror = layout;
   mirror.scaleY = -layout.scaleY * 0.35;
@@ -102,7 +102,7 @@ IndexImage MakeTitle() {
     if (t > 0.5) img.At(x, 147) = static_cast<std::uint8_t>(logo::kCyan.Index(0.2 + 0.5 * t));
   }
   DrawLettering(img, title, layout, {LetterFill::kChrome, logo::kChrome, 2.0, 3.0, 3, 3});
-  const TextLayout sub = FitText("a night shift production", 48, 166, 224, 16, 0.7, 0.0);
+  const TextLayout sub = FitText("a night shift production", 48, 176, 224, 16, 0.7, 0.0, 1.6);
   DrawLettering(img, "a night shift production", sub, Neon(logo::kHot));
   Sparkle(img, 40, 76, 9);
   Sparkle(img, 287, 128, 7);
@@ -122,7 +122,7 @@ IndexImage MakeTooCool() {
       const bool ray = std::sin(a * 12) > 0;
       const double fall = std::exp(-r / 170);
       const double core = std::exp(-r / 35);
-      int c = ray ? Dither(logo::kGold, 0.2 + 0.75 * fall, x, y) : Dither(logo::kHot, 0.05 + 0.6 * fall, x, y);
+      int c = ray ? Dither(logo::kGold, 0.2 + 0.75 * fall, x, y) : Dither(logo::kHot, 0.2 + 0.6 * fall, x, y);
       if (core > 0.45) c = Dither(logo::kHot, 0.55 + 0.45 * core, x, y);
       img.At(x, y) = static_cast<std::uint8_t>(c);
     }

@@ -19,7 +19,9 @@ unsigned Paragraph(std::size_t offset) {
   return static_cast<unsigned>(offset / 16);
 }
 
-void WriteInstrument(ByteWriter& w, const Sample& s, std::size_t dataOffset) {
+// `cardAddress`: where the tracker's card driver placed the sample, in 32-byte units (the
+// first sample at 1); saved in the header's driver field.
+void WriteInstrument(ByteWriter& w, const Sample& s, std::size_t dataOffset, unsigned cardAddress) {
   const std::size_t start = w.Size();
   w.U8(1);  // a sample
   w.Text(s.fileName, 12);
@@ -34,7 +36,10 @@ void WriteInstrument(ByteWriter& w, const Sample& s, std::size_t dataOffset) {
   w.U8(0);  // not packed
   w.U8(s.loop ? 1 : 0);
   w.U32(s.middleCRate);
-  w.Zeros(12);  // reserved and the tracker's run-time fields
+  w.Zeros(4);  // reserved
+  w.U16(cardAddress);
+  w.U16(0);  // the other driver's loop flags
+  w.U32(0);  // last used position
   w.Text(s.name, 28);
   w.Text("SCRS", 4);
   if (w.Size() - start != 80) throw std::runtime_error("instrument header size");
@@ -123,9 +128,11 @@ Bytes WriteModule(const Module& m) {
     at += s.data.size();
   }
 
+  unsigned cardAddress = 1;
   for (std::size_t i = 0; i < m.samples.size(); ++i) {
     w.PatchU16(instrumentPointers + 2 * i, Paragraph(w.Size()));
-    WriteInstrument(w, m.samples[i], sampleAt[i]);
+    WriteInstrument(w, m.samples[i], sampleAt[i], cardAddress);
+    cardAddress += static_cast<unsigned>((m.samples[i].data.size() + 31) / 32);
   }
   for (std::size_t i = 0; i < m.patterns.size(); ++i) {
     w.AlignTo(16);

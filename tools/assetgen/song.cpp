@@ -118,6 +118,17 @@ void PumpingStabs(B& b, const Progression& p, int peak, int slide, int accentPea
     }
 }
 
+// Pumping on the eighths: the beat at `peak`, the off-beat a little lower, each sliding down.
+// The object scene's size follows it, so it never drops far (about 41..64 from the note
+// volumes and the meter's fall alone, whatever the slides do).
+void EighthStabs(B& b, const Progression& p, int peak) {
+  for (int r = 0; r < 64; r += 2) {
+    const Chord c = p[r / 16];
+    b.Play(r, kStabCh, StabNote(c), ChordSample(c), r % 4 == 0 ? peak : peak - 4);
+    b.Effect(r + 1, kStabCh, 'D', 0x01);
+  }
+}
+
 // Short stabs on every fourth row, cut after three ticks (SC3).
 void TightStabs(B& b, const Progression& p, int volume) {
   for (int r = 0; r < 64; r += 4) {
@@ -207,6 +218,17 @@ void Echo(B& b, int from, int delay, int volume) {
     b.Play(r, kEchoCh, (c.note >> 4) * 12 + (c.note & 15), c.instrument, volume).Effect(r, kEchoCh, 'S', 0xD0 | delay);
     if (r + 1 < 64 && b.At(r + 1, kEchoCh).Empty()) b.Effect(r + 1, kEchoCh, 'S', left ? 0x83 : 0x8C);
     left = !left;
+  }
+}
+
+// The arpeggio's echo while the pair strips are on screen (orders 4 and 5, where channel
+// 12 places them): a pluck on the chord's root a row after every beat, swinging between
+// the sides. Played on its row rather than by note delay, so the strips follow it whatever
+// the delay does.
+void PluckEcho(B& b, int first, int end, int volume) {
+  for (int r = first; r < end; r += 4) {
+    b.Play(r, kEchoCh, Note(kMain[r / 16].root, 5), kPluck, volume - ((r / 4) % 2) * 6);
+    b.Effect(r, kEchoCh, 'S', ((r / 4) % 2) ? 0x8C : 0x83);
   }
 }
 
@@ -309,7 +331,7 @@ s3m::Pattern Build(bool second) {
   } else {
     Claps(b, 30, 48);
     TomGroove(b, 34);
-    for (int r = 1; r < 48; r += 4) b.Play(r, kEchoCh, Note(kMain[r / 16].root, 5), kPluck, 26).Effect(r, kEchoCh, 'S', 0xD3);
+    PluckEcho(b, 1, 48, 26);
     SnareRoll(b, 48, 24, 58);
     Riser(b, 32, 12, 48);
   }
@@ -330,7 +352,7 @@ s3m::Pattern Drop(bool second) {
     OffbeatBass(b, kMain, 52);
     Arpeggio(b, kMain, 26, 2);
     for (int r = 6; r < 64; r += 8) b.Play(r, kTomCh, (r / 8) % 2 ? Note(kE, 4) : Note(kG, 4), kTom, 30);
-    for (int r = 3; r < 64; r += 4) b.Play(r, kEchoCh, Note(kMain[r / 16].root, 5), kPluck, 22).Effect(r, kEchoCh, 'S', 0xD3);
+    PluckEcho(b, 3, 64, 22);
     b.Play(60, kTomCh, Note(kA, 3), kTom, 56);
   } else {
     HitAccent(b, 0, 50);
@@ -358,14 +380,14 @@ s3m::Pattern Breakdown() {
 }
 
 // Orders 8 and 9: the groove with the lead (the object scene: the stab's level is the
-// object's size, 34 to 64 on every beat).
+// object's size, pulsing on the eighths).
 s3m::Pattern Groove(bool second) {
   B b;
   FourOnFloor(b, 64);
   Claps(b, 38);
   Hats(b, 20);
   OffbeatOpenHats(b, 22);
-  PumpingStabs(b, kMain, 64, 0x02);
+  EighthStabs(b, kMain, 64);
   OffbeatBass(b, kMain, 50);
   PadRoots(b, kMain, 26);
   Melody(b, kLeadCh, second ? kMelodyB : kMelodyA, kLead, 42);

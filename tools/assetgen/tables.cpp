@@ -15,7 +15,7 @@ WarpTables MakeTunnelTables() {
   constexpr double kTurns = 2;        // texture widths round the tunnel
   constexpr double kDepth = 5200;     // row = kDepth / distance: one texture height from
                                       // the screen's edge (distance ~190) to distance ~32
-  constexpr double kNearest = 6;      // the far end: a small disc of constant depth
+  constexpr double kNearest = 16;     // the far end: a disc of constant depth
   WarpTables t{Bytes(64000), Bytes(64000)};
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {
