@@ -14,8 +14,13 @@ Window::Window(WindowOptions options) : options_(std::move(options)), pixels_(kF
     return;
   }
   const int scale = options_.scale < 1 ? 1 : options_.scale;
+  // Fullscreen from the start is asked for at creation, so the window is made at the desktop's
+  // size rather than resized later.
+  fullscreen_ = options_.fullscreen;
+  const Uint32 windowFlags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFrameWidth * scale,
-                             kFrameHeight * 6 / 5 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             kFrameHeight * 6 / 5 * scale, windowFlags);
   if (window_ == nullptr) {
     error_ = std::string("SDL window: ") + SDL_GetError();
     return;
@@ -33,7 +38,6 @@ Window::Window(WindowOptions options) : options_(std::move(options)), pixels_(kF
     return;
   }
   SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
-  if (options_.fullscreen) ToggleFullscreen();
 }
 
 Window::~Window() {
