@@ -17,6 +17,8 @@ namespace player {
 class Playback {
  public:
   Playback(machine::Machine& m, Song& song, GusConfig& gus);
+  // Gives the interrupt back if the song still plays, so no vector leads to a gone handler.
+  ~Playback() { StopPlayback(); }
   Playback(const Playback&) = delete;
   Playback& operator=(const Playback&) = delete;
 

@@ -173,6 +173,18 @@ TEST_F(PlayTimingNoCard, StartingTwiceKeepsTheBiosVector) {
   EXPECT_EQ(m.Processor().GetVector(0x08), bios);
 }
 
+TEST_F(PlayTimingNoCard, APlayerGoneWhilePlayingGivesItsVectorBack) {
+  const machine::FarPointer bios = m.Processor().GetVector(0x08);
+  {
+    Player second(m);
+    second.CurrentSong() = player.CurrentSong();
+    second.StartPlayback(255, 36, false);
+    EXPECT_NE(m.Processor().GetVector(0x08), bios);
+  }
+  EXPECT_EQ(m.Processor().GetVector(0x08), bios);
+  EXPECT_EQ(m.Pit().Divisor(), 65536u);
+}
+
 // Catches every access to the ports below 200h other than the 8259s' and the 8254's.
 class LowPortSpy : public machine::PortDevice {
  public:
