@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -28,8 +29,11 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // The process id keeps runs of the same test from different builds apart.
+    static int count = 0;
     path_ = std::filesystem::temp_directory_path() /
-            (std::string("zorbeline-demo-") + info->test_suite_name() + "-" + info->name());
+            (std::string("zorbeline-demo-") + info->test_suite_name() + "-" + info->name() + "-" +
+             std::to_string(::getpid()) + "-" + std::to_string(++count));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
@@ -96,11 +100,14 @@ class ShowRun {
   // Called every millisecond of virtual time while the show runs; returning false stops the
   // watch.
   void OnWatch(std::function<bool(ShowRun&)> watcher) { watcher_ = std::move(watcher); }
+  // Called with every frame the VGA displays.
+  void OnFrame(std::function<void(const machine::VgaFrame&)> sink) { machine_->Video().SetFrameSink(std::move(sink)); }
 
   int Run() {
     watch_.ScheduleAt(machine_->Now() + machine::kMillisecond);
     const int code = RunShow(*machine_, *show_);
     watch_.Cancel();
+    machine_->Video().SetFrameSink(nullptr);
     machine_->RenderSoundToNow();
     return code;
   }
