@@ -101,7 +101,7 @@ void TomFill(B& b, int from, int volume) {
 // A steady tom figure (two pitches on the off-beats) with a louder fill to end the pattern.
 void TomGroove(B& b, int volume) {
   for (int r = 2; r < 56; r += 4) b.Play(r, kTomCh, (r / 4) % 2 ? Note(kE, 4) : Note(kG, 4), kTom, volume);
-  TomFill(b, 56, 58);
+  TomFill(b, 56, 52);
 }
 
 // --- harmony -------------------------------------------------------------------------
@@ -467,17 +467,17 @@ s3m::Pattern Rhythm(int which) {
 s3m::Pattern Title() {
   constexpr Progression kTitle{kFmaj, kGmaj, kAmin, kAmin};
   B b;
-  FourOnFloor(b, 62);
+  FourOnFloor(b, 58);
   Claps(b, 36);
-  HeldChords(b, kTitle, 64, 0xF1);
+  HeldChords(b, kTitle, 60, 0xF1);
   for (int bar = 0; bar < 3; ++bar) b.Play(bar * 16, kAccentCh, Note(kC, 4), bar == 2 ? kHit : kCrash, 56);
   PadRoots(b, kTitle, 44);
   GlidingBass(b, kTitle, 52);
   Melody(b, kLeadCh, kTitleLine, kLead, 44);
   Echo(b, kLeadCh, 3, 20);
   OffbeatOpenHats(b, 20);
-  TomFill(b, 48, 50);
-  TomFill(b, 56, 58);
+  TomFill(b, 48, 46);
+  TomFill(b, 56, 52);
   return b.Pattern();
 }
 
@@ -554,12 +554,12 @@ s3m::Pattern Finale(int which) {
 s3m::Pattern LastChord() {
   B b;
   b.Effect(0, kTomCh, 'T', 100);
-  b.Play(0, kStabCh, StabNote(kAmin), kMinorChord, 64);
-  b.Play(0, kPadCh, Note(kA, 4), kPad, 50);
-  b.Play(0, kBassCh, Note(kA, 2), kBass, 56);
-  b.Play(0, kLeadCh, Note(kE, 5), kBell, 48).Play(0, kCounterCh, Note(kA, 5), kBell, 40);
-  b.Play(0, kKickCh, Note(kC, 4), kKick, 64);
-  Crash(b, 0, 60);
+  b.Play(0, kStabCh, StabNote(kAmin), kMinorChord, 56);
+  b.Play(0, kPadCh, Note(kA, 4), kPad, 46);
+  b.Play(0, kBassCh, Note(kA, 2), kBass, 50);
+  b.Play(0, kLeadCh, Note(kE, 5), kBell, 42).Play(0, kCounterCh, Note(kA, 5), kBell, 36);
+  b.Play(0, kKickCh, Note(kC, 4), kKick, 48);
+  Crash(b, 0, 46);
   for (int r = 1; r < 64; ++r) {
     b.Effect(r, kStabCh, 'D', 0xF1);
     b.Effect(r, kPadCh, 'D', 0xF1);
