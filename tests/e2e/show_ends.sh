@@ -12,13 +12,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 progress="eat mem/calc/init sound/load module/start sonz"
 banner="zorbeline - thanks for watching - bye!"
 
-# Escape held from 12 virtual seconds on: the show ends at the next frame with the banner.
+# Escape held from 12 virtual seconds on: the show ends at its next CheckEscape, so no frame
+# comes after the next refresh.
 if [ -f "$show/zorbel2.s3m" ]; then
   "$build/zorbeline" --render "$work/esc" --seed 1 --frames-every 1000 --show-dir "$show" \
     --keys "12.0:esc-down" >"$work/esc.out" 2>"$work/esc.err" || fail "escape run exited with $?"
   [ "$(cat "$work/esc.out")" = "$progress$banner" ] || fail "escape run console: $(cat "$work/esc.out")"
   last_seconds=$(tail -n 1 "$work/esc/trace.tsv" | cut -f 2)
-  awk -v t="$last_seconds" 'BEGIN { exit !(t >= 12.0 && t < 12.1) }' || fail "last frame at $last_seconds s, not just after 12 s"
+  awk -v t="$last_seconds" 'BEGIN { exit !(t > 11.9 && t < 12.1) }' || fail "last frame at $last_seconds s, not at 12 s"
   scene=$(tail -n 1 "$work/esc/trace.tsv" | cut -f 5)
   [ "$scene" = 1 ] || fail "escape at 12 s ended in scene $scene"
 else
