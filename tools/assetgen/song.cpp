@@ -281,15 +281,16 @@ void SpeedAndTempo(B& b, int speed, int tempo) {
   if (tempo > 0) b.Effect(0, kTomCh, 'T', tempo);
 }
 
-// Order 0: the chords swell in over four bars (fine slides up a step a row), so the
-// picture fades in with them; the pad and a riser underneath.
+// Order 0: the chords swell in over four bars, so the picture fades in with them: a chord
+// on every beat, louder each time, with a fine slide up a step on the rows between (D1F),
+// so the level climbs from 12 to 64; the pad and a riser underneath.
 s3m::Pattern Intro() {
   B b;
   SpeedAndTempo(b, 6, 125);
-  for (int bar = 0; bar < 4; ++bar) {
-    const Chord c = kMain[bar];
-    b.Play(bar * 16, kStabCh, StabNote(c), ChordSample(c), 2 + bar * 16);
-    for (int k = 1; k < 16; ++k) b.Effect(bar * 16 + k, kStabCh, 'D', 0x1F);
+  for (int r = 0; r < 64; ++r) {
+    const Chord c = kMain[r / 16];
+    if (r % 4 == 0) b.Play(r, kStabCh, StabNote(c), ChordSample(c), 12 + r * 13 / 15);
+    else b.Effect(r, kStabCh, 'D', 0x1F);
   }
   for (int bar = 0; bar < 4; ++bar) b.Play(bar * 16, kPadCh, Note(kMain[bar].root, 4), kPad, 20 + bar * 8);
   b.Play(32, kBassCh, BassNote(kMain[2]), kBass, 30).Play(48, kBassCh, BassNote(kMain[3]), kBass, 36);

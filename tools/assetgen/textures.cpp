@@ -15,6 +15,7 @@ struct EnvLook {
   IndexRange ground, sky;
   double lightX, lightY;  // the key light's position on the page, as an offset from centre
   std::uint32_t seed;
+  bool checkerFloor;      // a tiled studio floor, or open ground lit by a low sun
 };
 
 // Reflection direction for a texel: the page is a sphere map, (u - 128, v - 128) / 128
@@ -48,11 +49,17 @@ IndexImage PaintEnvironment(const EnvLook& look) {
       } else if (elevation > -0.04) {
         c = look.sky.Index(0.95);  // the bright horizon band
       } else {
-        // Floor: a checker of softly lit tiles, brightest near the horizon.
-        const double fx = rx / (-elevation + 0.05), fz = rz / (-elevation + 0.05);
-        const bool tile = (static_cast<int>(std::floor(fx * 1.5)) + static_cast<int>(std::floor(fz * 1.5))) & 1;
         const double near = std::pow(1 + elevation, 3.0);
-        c = Dither(look.ground, 0.1 + 0.55 * near + (tile ? 0.14 : 0.0), u, v);
+        if (look.checkerFloor) {
+          // A checker of softly lit tiles, brightest near the horizon.
+          const double fx = rx / (-elevation + 0.05), fz = rz / (-elevation + 0.05);
+          const bool tile = (static_cast<int>(std::floor(fx * 1.5)) + static_cast<int>(std::floor(fz * 1.5))) & 1;
+          c = Dither(look.ground, 0.1 + 0.55 * near + (tile ? 0.14 : 0.0), u, v);
+        } else {
+          // Open ground under a low sun: bright at the horizon, ripples of light on it.
+          const double ripple = 0.08 * std::sin((rx / (-elevation + 0.08)) * 5 + Fbm(rx * 4, rz * 4, 64, 2, look.seed) * 6);
+          c = Dither(look.ground, 0.3 + 0.62 * std::pow(1 + elevation, 1.6) + ripple, u, v);
+        }
       }
       // The key light straight ahead and a softer fill light to the upper left.
       const double key = std::exp(-(std::pow(u - 128 - look.lightX, 2) + std::pow(v - 128 - look.lightY, 2)) / 180.0);
@@ -66,10 +73,10 @@ IndexImage PaintEnvironment(const EnvLook& look) {
 
 }  // namespace
 
-IndexImage MakeStudioEnvironment() { return PaintEnvironment({env::kGround, env::kSky, 0, 0, 41}); }
+IndexImage MakeStudioEnvironment() { return PaintEnvironment({env::kGround, env::kSky, 0, 0, 41, true}); }
 
 IndexImage MakeSunsetEnvironment() {
-  return PaintEnvironment({code::kTorusGround, code::kTorusSky, -6, -8, 97});
+  return PaintEnvironment({code::kTorusGround, code::kTorusSky, -6, -8, 97, false});
 }
 
 Bytes TextureFile(const IndexImage& image, std::size_t bytes) {
