@@ -587,7 +587,7 @@ s3m::Module ComposeSong() {
   m.title = "zorbeline";
   m.initialSpeed = 6;
   m.initialTempo = 125;
-  m.globalVolume = 64;
+  m.globalVolume = 58;  // headroom: fourteen voices at full volume stay below the card's clip
   m.masterVolume = 0x80 | 0x30;  // stereo, master volume 48
   for (const s3m::Pattern& p : timeline) {
     std::size_t found = m.patterns.size();
