@@ -13,7 +13,6 @@ namespace {
 
 struct EnvLook {
   IndexRange ground, sky;
-  double lightX, lightY;  // the key light's position on the page, as an offset from centre
   std::uint32_t seed;
   bool checkerFloor;      // a tiled studio floor, or open ground lit by a low sun
 };
@@ -61,8 +60,9 @@ IndexImage PaintEnvironment(const EnvLook& look) {
           c = Dither(look.ground, 0.3 + 0.62 * std::pow(1 + elevation, 1.6) + ripple, u, v);
         }
       }
-      // The key light straight ahead and a softer fill light to the upper left.
-      const double key = std::exp(-(std::pow(u - 128 - look.lightX, 2) + std::pow(v - 128 - look.lightY, 2)) / 180.0);
+      // The key light straight ahead (the brightest texel, at the page's centre) and a
+      // softer fill light to the upper left.
+      const double key = std::exp(-(std::pow(u - 128, 2) + std::pow(v - 128, 2)) / 180.0);
       const double fill = std::exp(-(std::pow(u - 70, 2) + std::pow(v - 64, 2)) / 90.0);
       if (key > 0.2 || fill > 0.35) c = look.sky.Index(0.82 + 0.18 * std::max(key, fill));
       img.At(u, v) = static_cast<std::uint8_t>(c);
@@ -73,10 +73,10 @@ IndexImage PaintEnvironment(const EnvLook& look) {
 
 }  // namespace
 
-IndexImage MakeStudioEnvironment() { return PaintEnvironment({env::kGround, env::kSky, 0, 0, 41, true}); }
+IndexImage MakeStudioEnvironment() { return PaintEnvironment({env::kGround, env::kSky, 41, true}); }
 
 IndexImage MakeSunsetEnvironment() {
-  return PaintEnvironment({code::kTorusGround, code::kTorusSky, -6, -8, 97, false});
+  return PaintEnvironment({code::kTorusGround, code::kTorusSky, 97, false});
 }
 
 Bytes TextureFile(const IndexImage& image, std::size_t bytes) {
