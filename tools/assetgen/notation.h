@@ -14,6 +14,7 @@ enum Pitch : int { kC = 0, kCs, kD, kDs, kE, kF, kFs, kG, kGs, kA, kAs, kB };
 // A note as octave x 12 + semitone; C-4 (middle C) is 48.
 constexpr int Note(int pitch, int octave) { return octave * 12 + pitch; }
 constexpr std::uint8_t NoteByte(int note) { return static_cast<std::uint8_t>(((note / 12) << 4) | (note % 12)); }
+constexpr int NoteOfByte(std::uint8_t b) { return (b >> 4) * 12 + (b & 15); }
 // "A-4", "C#5", "^^" (note cut) or "..." / "." (nothing): returns -1 for nothing, -2 for a cut.
 int ParseNote(std::string_view token);
 

@@ -3,7 +3,6 @@
 // Dm-Am-F-E. Each order's pattern is built by the parts below; identical patterns are
 // stored once, as a tracker musician would reuse them.
 #include <array>
-#include <map>
 #include <string_view>
 #include <vector>
 
@@ -65,10 +64,10 @@ void HalfTimeKick(B& b, int volume) {
   }
 }
 
-// Sixteenth hats with a groove of accents; `scale` in 64ths of the written volume.
-void Hats(B& b, int scale, int rows = 64, int every = 1) {
-  static constexpr int kAccents[16] = {16, 7, 12, 7, 16, 7, 12, 9, 16, 7, 12, 7, 16, 8, 13, 10};
-  for (int r = 0; r < rows; r += every) b.Play(r, kHatCh, Note(kC, 4), kClosedHat, kAccents[r % 16] * scale / 16);
+// Sixteenth hats with a groove of accents; `loudest` is the volume of the strongest.
+void Hats(B& b, int loudest, int rows = 64) {
+  static constexpr int kAccents[16] = {16, 7, 12, 7, 16, 7, 12, 9, 16, 7, 12, 7, 16, 8, 13, 10};  // of 16
+  for (int r = 0; r < rows; ++r) b.Play(r, kHatCh, Note(kC, 4), kClosedHat, kAccents[r % 16] * loudest / 16);
 }
 
 void OffbeatOpenHats(B& b, int volume, int rows = 64) {
@@ -129,17 +128,18 @@ void EighthStabs(B& b, const Progression& p, int peak) {
   }
 }
 
-// Short stabs on every fourth row, cut after three ticks (SC3).
+// Short stabs on every fourth row, cut after three ticks (SC3), each with a quieter
+// octave-up ghost two rows later, cut after two.
 void TightStabs(B& b, const Progression& p, int volume) {
   for (int r = 0; r < 64; r += 4) {
     const Chord c = p[r / 16];
-    b.Play(r, kStabCh, StabNote(c), ChordSample(c), volume - ((r / 4) % 2) * 6);
-    b.Effect(r, kStabCh, 'S', 0xC3);
-    if (r + 2 < 64) b.Play(r + 2, kStabCh, StabNote(c) + 12, ChordSample(c), 34).Effect(r + 2, kStabCh, 'S', 0xC2);
+    b.Play(r, kStabCh, StabNote(c), ChordSample(c), volume - ((r / 4) % 2) * 6).Effect(r, kStabCh, 'S', 0xC3);
+    b.Play(r + 2, kStabCh, StabNote(c) + 12, ChordSample(c), 34).Effect(r + 2, kStabCh, 'S', 0xC2);
   }
 }
 
-// One long chord per bar, with a slow swell or fade (fine slides of `fine` per row).
+// One long chord per bar, with a slow swell or fade: `slideInfo` is the D command's
+// parameter on every row after the chord (F1: a step down a row).
 void HeldChords(B& b, const Progression& p, int volume, int slideInfo) {
   for (int bar = 0; bar < 4; ++bar) {
     b.Play(bar * 16, kStabCh, StabNote(p[bar]), ChordSample(p[bar]), volume);
@@ -204,7 +204,7 @@ void Melody(B& b, int channel, std::string_view tokens, int instrument, int volu
       held = 0;
       continue;
     }
-    if (++held >= 2 && vibrato != 0 && b.At(r, channel).command == 0) b.Effect(r, channel, 'H', vibrato);
+    if (++held >= 2 && vibrato != 0 && c.command == 0) b.Effect(r, channel, 'H', vibrato);
   }
 }
 
@@ -215,7 +215,7 @@ void Echo(B& b, int from, int delay, int volume) {
   for (int r = 0; r < 64; ++r) {
     const s3m::Cell& c = b.At(r, from);
     if (c.note == s3m::kNoNote || c.note == s3m::kNoteCut) continue;
-    b.Play(r, kEchoCh, (c.note >> 4) * 12 + (c.note & 15), c.instrument, volume).Effect(r, kEchoCh, 'S', 0xD0 | delay);
+    b.Play(r, kEchoCh, NoteOfByte(c.note), c.instrument, volume).Effect(r, kEchoCh, 'S', 0xD0 | delay);
     if (r + 1 < 64 && b.At(r + 1, kEchoCh).Empty()) b.Effect(r + 1, kEchoCh, 'S', left ? 0x83 : 0x8C);
     left = !left;
   }
@@ -274,11 +274,11 @@ constexpr std::string_view kTitleLine =
 
 // --- the orders ------------------------------------------------------------------------
 
-// Every order that follows the calm section restores speed 6; order 0 also restores the
-// tempo so that the song loops cleanly.
+// Order 0 sets the speed and the tempo itself, so the song plays the same when it loops
+// back from the slower last order.
 void SpeedAndTempo(B& b, int speed, int tempo) {
   b.Effect(0, kFxCh, 'A', speed);
-  if (tempo > 0) b.Effect(0, kTomCh, 'T', tempo);
+  b.Effect(0, kTomCh, 'T', tempo);
 }
 
 // Order 0: the chords swell in over four bars, so the picture fades in with them: a chord
@@ -538,7 +538,11 @@ s3m::Pattern Finale(int which) {
     if (bar % 2 == 0) Crash(b, bar * 16, 54);
     else HitAccent(b, bar * 16, 54);
   }
-  (which % 2 == 0 ? OffbeatBass(b, p, 52) : RollingBass(b, p, 50));
+  if (which % 2 == 0) {
+    OffbeatBass(b, p, 52);
+  } else {
+    RollingBass(b, p, 50);
+  }
   PadRoots(b, p, 26);
   const std::string_view line = ending ? kMelodyEnd : (which % 2 == 0 ? kMelodyA : kMelodyB);
   Melody(b, kLeadCh, line, kLead, 44);
