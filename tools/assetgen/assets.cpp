@@ -91,7 +91,7 @@ std::vector<SheetEntry> MakeSheetEntries(const Art& art) {
       {"chars2.dat - pal2.pal", FontSheet(art.font), p.text},
       {"code.sci - pal1.pal", art.codeListing, p.code},
       {"k.256 - pal1.pal", art.sunset, p.code},
-      {"20.v4 over code.sci, zoom 17", ObjectPreview(art.torus, art.sunset, art.codeListing, 50, 17), p.code},
+      {"20.v4 over code.sci, zoom 17", ObjectPreview(art.torus, art.sunset, art.codeListing, 130, 17), p.code},
   };
 }
 
