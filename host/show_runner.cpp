@@ -310,7 +310,10 @@ int RunShowCommand(const ZorbelineOptions& options, const ShowCommandOptions& ex
   m->DosServices().SetCurrentDirectory(options.showDir);
   ScheduleKeyScript(m->Keyboard(), *keys);
   demo::Show show(*m, demo::ShowOptions{options.seed});
-  if (options.render || extra.video) return RunOfflineShow(*m, show, options, extra);
+  if (options.render || extra.video) {
+    if (extra.trace) std::fprintf(stderr, "zorbeline: --trace is for runs in the window; --render writes DIR/trace.tsv\n");
+    return RunOfflineShow(*m, show, options, extra);
+  }
   return RunShowInWindow(*m, show, options, extra);
 }
 
