@@ -36,7 +36,10 @@ void Bios::InstallVectors() {
 
 void Bios::VideoService(std::uint16_t ax) {
   const std::uint8_t function = static_cast<std::uint8_t>(ax >> 8);
-  if (function == 0x00) vga_.SetMode(static_cast<std::uint8_t>(ax));
+  if (function == 0x00) {
+    vga_.SetMode(static_cast<std::uint8_t>(ax));
+    if (onScreenCleared_) onScreenCleared_();
+  }
 }
 
 std::uint32_t Bios::TickCount() const { return memory_.Read32(kTickCountLinear); }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 
 #include "machine/cpu.h"
 #include "machine/memory.h"
@@ -25,6 +26,8 @@ class Bios {
   void InstallVectors();
   // INT 10h with AX = value (only AH = 0, set mode, does anything).
   void VideoService(std::uint16_t ax);
+  // Called after a mode set has cleared the screen (the console starts a new line then).
+  void SetOnScreenCleared(std::function<void()> hook) { onScreenCleared_ = std::move(hook); }
 
   std::uint32_t TickCount() const;
   // Scan codes the BIOS keyboard handler has seen (what would reach DOS).
@@ -48,6 +51,7 @@ class Bios {
   FarPointer keyboardHandler_{};
   std::array<FarPointer, 16> otherIrqHandlers_{};
   std::deque<std::uint8_t> keyBuffer_;
+  std::function<void()> onScreenCleared_;
 };
 
 }  // namespace machine

@@ -327,6 +327,11 @@ DosResult Dos::ResizeMemory(std::uint16_t segment, std::uint16_t paragraphs) {
 // ---------------------------------------------------------------------------------------------
 // Console, environment, exit
 
+void Dos::ScreenCleared() {
+  if (pendingCr_) pendingCr_ = false;
+  if (!consoleText_.empty() && consoleText_.back() != '\n') WriteConsole("\r\n");
+}
+
 void Dos::WriteConsole(std::string_view text) {
   std::string out;
   out.reserve(text.size());

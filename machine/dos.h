@@ -103,6 +103,9 @@ class Dos {
   // Console output (standard output): CR LF becomes LF; a lone CR is dropped.
   void WriteConsole(std::string_view text);
   void SetConsole(std::FILE* out) { console_ = out; }
+  // The screen was cleared by a mode set: what follows appears at the top of a clean screen,
+  // which on a scrolling host console is the start of a new line.
+  void ScreenCleared();
   // Everything written to the console since the start, as the host saw it (for tests).
   const std::string& ConsoleText() const { return consoleText_; }
 

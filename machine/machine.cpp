@@ -59,6 +59,7 @@ Machine::Machine(MachineOptions options)
   dma_.MapPorts(ports_);
 
   bios_.InstallVectors();
+  bios_.SetOnScreenCleared([this] { dos_.ScreenCleared(); });
   vga_.SetMode(0x03);
 
   // Interrupts reach the CPU whenever one may have become deliverable: after a device event,

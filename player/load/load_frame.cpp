@@ -131,6 +131,16 @@ std::uint32_t LoadContext::FilePosition() {
   return r.Ok() ? r.value : 0;
 }
 
+std::uint32_t LoadContext::BytesLeftInFile() {
+  if (!state.FileOpen) return 0;
+  machine::Dos& dos = m.DosServices();
+  const machine::DosResult here = dos.SeekFile(state.FileHandle, 0, 1);
+  if (!here.Ok()) return 0;
+  const machine::DosResult end = dos.SeekFile(state.FileHandle, 0, 2);
+  dos.SeekFile(state.FileHandle, static_cast<std::int32_t>(here.value), 0);
+  return end.Ok() && end.value > here.value ? end.value - here.value : 0;
+}
+
 bool LoadContext::ReadModule(std::uint32_t linearDest, std::uint32_t count) {
   // Raw data only ever lands in conventional memory.
   if (!state.FileOpen || linearDest + std::uint64_t{count} > 0xA0000) {

@@ -384,7 +384,12 @@ bool ReadPatterns(LoadContext& load, const S3mTables& tables) {
         !load.ReadModule(std::span<std::uint8_t>(length))) {
       return false;
     }
-    const std::uint16_t packedBytes = Word(length, 0);
+    std::uint16_t packedBytes = Word(length, 0);
+    // Trackers count the length word itself in L, so the last pattern of a file that ends
+    // with its patterns has only L - 2 bytes after the word; reading L would fail on a
+    // valid file. Up to two missing bytes at the file's end are therefore not an error.
+    const std::uint32_t left = load.BytesLeftInFile();
+    if (left < packedBytes && packedBytes - left <= 2) packedBytes = static_cast<std::uint16_t>(left);
     if (!load.ReadToScratch(packedBytes)) return false;
     if (load.patterns.AtCeiling()) {
       load.Fail(kOutOfMemory);

@@ -15,7 +15,8 @@ using testing::BuiltShowPresent;
 using testing::ScratchFolder;
 using testing::ShowRun;
 
-constexpr const char* kProgressLine = "eat mem/calc/init sound/load module/start sonz";
+// The progress words, then the line break the next mode set's clear of the screen gives.
+const std::string kProgressLine = "eat mem/calc/init sound/load module/start sonz\n";
 const std::string kBannerEnd = std::string(kCreditBanner) + "\n\n";
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -68,7 +69,7 @@ TEST(ShowEnds, ModuleFailuresPrintTheirMessageInTextModeAndExitZero) {
     if (!c.module.empty()) WriteFile(folder.Path() / "zorbel2.s3m", c.module);
     ShowRun run(folder.Path());
     EXPECT_EQ(run.Run(), 0);
-    EXPECT_EQ(run.Console(), std::string(kProgressLine) + c.message + "\n");
+    EXPECT_EQ(run.Console(), kProgressLine + c.message + "\n");
     EXPECT_FALSE(run.EnteredGraphics());
     EXPECT_EQ(run.M().Video().Mode(), 0x03);
     EXPECT_EQ(run.S().Phase(), ShowPhase::kEnded);
@@ -121,7 +122,7 @@ TEST(ShowEnds, MissingOrShortDataFileIsTheRunTimeErrorWithDevicesPutBack) {
     // The music was loaded and the graphics mode set before the first data read.
     EXPECT_TRUE(run.EnteredGraphics());
     const std::string console = run.Console();
-    EXPECT_EQ(console.rfind(std::string(kProgressLine) + c.report, 0), 0u) << console;
+    EXPECT_EQ(console.rfind(kProgressLine + c.report, 0), 0u) << console;
     EXPECT_NE(console.find("data1.pal"), std::string::npos) << console;
     EXPECT_EQ(run.M().Video().Mode(), 0x03);
     ExpectVectorsAsFound(run);

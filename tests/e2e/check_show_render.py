@@ -76,7 +76,7 @@ def main():
         sys.argv[4]), int(sys.argv[5])
 
     console = first_out.read_text()
-    check(console == PROGRESS + BANNER + "\n\n", "console text: %r" % console)
+    check(console == PROGRESS + "\n" + BANNER + "\n\n", "console text: %r" % console)
 
     rows = read_trace(first)
     check(len(rows) > 0 and rows[-1][0] == last, "trace rows")

@@ -17,7 +17,7 @@ banner="zorbeline - thanks for watching - bye!"
 if [ -f "$show/zorbel2.s3m" ]; then
   "$build/zorbeline" --render "$work/esc" --seed 1 --frames-every 1000 --show-dir "$show" \
     --keys "12.0:esc-down" >"$work/esc.out" 2>"$work/esc.err" || fail "escape run exited with $?"
-  [ "$(cat "$work/esc.out")" = "$progress$banner" ] || fail "escape run console: $(cat "$work/esc.out")"
+  [ "$(cat "$work/esc.out")" = "$progress"$'\n'"$banner" ] || fail "escape run console: $(cat "$work/esc.out")"
   last_seconds=$(tail -n 1 "$work/esc/trace.tsv" | cut -f 2)
   awk -v t="$last_seconds" 'BEGIN { exit !(t > 11.9 && t < 12.1) }' || fail "last frame at $last_seconds s, not at 12 s"
   scene=$(tail -n 1 "$work/esc/trace.tsv" | cut -f 5)
@@ -30,7 +30,7 @@ fi
 mkdir -p "$work/empty"
 "$build/zorbeline" --render "$work/none" --show-dir "$work/empty" --seed 1 >"$work/none.out" 2>"$work/none.err" \
   || fail "run without a module exited with $?"
-[ "$(cat "$work/none.out")" = "${progress}File not found" ] || fail "console without a module: $(cat "$work/none.out")"
+[ "$(cat "$work/none.out")" = "$progress"$'\n'"File not found" ] || fail "console without a module: $(cat "$work/none.out")"
 [ "$(wc -l <"$work/none/trace.tsv")" -eq 1 ] || fail "the trace of a run without graphics has rows"
 ! ls "$work/none"/frame*.png >/dev/null 2>&1 || fail "a run without graphics wrote frames"
 [ -s "$work/none/audio.wav" ] || fail "no audio.wav"

@@ -398,6 +398,42 @@ void LeaveBelowCeiling(machine::Machine& m, std::uint16_t paragraphs) {
   ASSERT_TRUE(m.DosServices().AllocateMemory(static_cast<std::uint16_t>(take)).Ok());
 }
 
+TEST_F(S3m, LastPatternAtTheFileEndLoadsThoughItsLengthCountsTheWord) {
+  // 64 rows of three full entries make the file longer than detection's 1,084 bytes.
+  Bytes data;
+  for (int row = 0; row < 64; ++row) {
+    for (std::uint8_t ch = 0; ch < 3; ++ch) {
+      const Bytes entry{static_cast<std::uint8_t>(0xE0 | ch), 0x40, 0x01, 0x20, 0x01, 0x06};
+      data.insert(data.end(), entry.begin(), entry.end());
+    }
+    data.push_back(0);
+  }
+  S3mBuilder b;
+  b.instruments.clear();
+  b.patterns = {data};
+  const Bytes built = b.Build();
+  const std::size_t pointerAt = 96 + b.orders.size();
+  const std::size_t patternAt = std::size_t{built[pointerAt]} * 16 + std::size_t{built[pointerAt + 1]} * 4096;
+  struct Case {
+    const char* what;
+    std::size_t missing;  // bytes of L missing at the file's end
+    LoadError expected;
+  };
+  const Case cases[] = {
+      {"the file ends where the data does (L counts its word)", 2, kLoaded},
+      {"one byte more than the data", 1, kLoaded},
+      {"a byte of the data itself is missing", 3, kFileReadError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file(built.begin(), built.begin() + static_cast<std::ptrdiff_t>(patternAt + 2 + data.size() + 2 - c.missing));
+    ASSERT_EQ(Load(file), c.expected);
+    if (c.expected == kLoaded) {
+      EXPECT_EQ(PackedRows(0, 63, 1), PackedRows(0, 0, 1));
+    }
+  }
+}
+
 TEST_F(S3m, StorageCeiling) {
   struct Case {
     const char* what;
