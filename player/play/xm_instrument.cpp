@@ -40,34 +40,46 @@ EnvelopeView PanEnvelope(ChannelState& c) {
 // Point indices from the file are kept inside the 12-point tables.
 constexpr unsigned At(unsigned point) { return point < kPoints ? point : kPoints - 1; }
 
+// One tick of an envelope. The data may be degenerate: no points (the value holds), sustain
+// or loop points past the last point (never reached: the envelope runs to its end and
+// holds), or point ticks that do not rise. A point whose tick is not above its
+// predecessor's is passed on the next tick, and between two such points the value holds, so
+// nothing divides by zero; before the first point's tick the value is the first point's.
 void StepEnvelope(EnvelopeView e, bool keyOff) {
-  unsigned p = e.point;
-  if ((e.flags & kEnvelopeLoop) && p == e.loopEnd) {
+  const unsigned count = e.count < kPoints ? e.count : kPoints;
+  if (count == 0) return;
+  unsigned p = e.point < count ? e.point : count - 1;
+  if ((e.flags & kEnvelopeLoop) && p == e.loopEnd && e.loopStart < count) {
     p = e.loopStart;
-    e.tick = e.ticks[At(p)];
+    e.tick = e.ticks[p];
   }
   if (!keyOff && (e.flags & kEnvelopeSustain) && p == e.sustain) {
-    e.value = e.values[At(p)];
+    e.value = e.values[p];
     e.point = static_cast<std::uint8_t>(p);
     return;  // the envelope holds at its sustain point
   }
   ++e.tick;
-  if (p + 1 < kPoints && e.tick == e.ticks[p + 1]) ++p;
+  if (p + 1 < count && e.tick >= e.ticks[p + 1]) ++p;
   e.point = static_cast<std::uint8_t>(p);
-  if (p + 1 >= e.count) {
-    // At the last point (or past a point count the data got wrong): hold its value.
+  if (p + 1 >= count) {
     --e.tick;
-    e.value = e.values[At(p)];
+    e.value = e.values[p];  // the envelope holds at its last point
     return;
   }
-  const int x0 = e.ticks[At(p)];
-  const int x1 = e.ticks[At(p + 1)];
-  const int y0 = e.values[At(p)];
-  const int y1 = e.values[At(p + 1)];
-  // Points whose ticks do not rise would divide by zero; such a step holds the first value.
-  e.value = static_cast<std::uint8_t>(x1 == x0 ? y0 : y0 + ((y1 - y0) * (int{e.tick} - x0)) / (x1 - x0));
+  const int x0 = e.ticks[p];
+  const int x1 = e.ticks[p + 1];
+  const int y0 = e.values[p];
+  const int y1 = e.values[p + 1];
+  if (x1 <= x0) {
+    e.value = static_cast<std::uint8_t>(y0);
+    return;
+  }
+  // Rounds towards zero, as a signed division does.
+  const int y = y0 + ((y1 - y0) * (int{e.tick} - x0)) / (x1 - x0);
+  e.value = static_cast<std::uint8_t>(std::clamp(y, std::min(y0, y1), std::max(y0, y1)));
 }
 
+// Command 26h: the envelope to tick t; the value follows at this tick's envelope step.
 void PositionEnvelope(EnvelopeView e, std::uint8_t t) {
   if (e.count == 0) return;
   const unsigned last = At(e.count - 1u);
