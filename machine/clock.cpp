@@ -14,17 +14,20 @@ Event::~Event() { std::erase(clock_.events_, this); }
 void Event::ScheduleAt(Nanoseconds when) {
   when_ = when;
   pending_ = true;
+  clock_.noneBefore_ = std::min(clock_.noneBefore_, when);
 }
 
 void Event::Cancel() { pending_ = false; }
 
 Event* Clock::EarliestDue(Nanoseconds limit) const {
+  if (limit < noneBefore_) return nullptr;
   Event* best = nullptr;
   for (Event* e : events_) {
     // Ties go to the event registered first, so the order never depends on the host.
-    if (e->pending_ && e->when_ <= limit && (best == nullptr || e->when_ < best->when_)) best = e;
+    if (e->pending_ && (best == nullptr || e->when_ < best->when_)) best = e;
   }
-  return best;
+  noneBefore_ = best ? best->when_ : kNever;
+  return best && best->when_ <= limit ? best : nullptr;
 }
 
 Nanoseconds Clock::NextEventTime() const {

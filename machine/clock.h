@@ -65,6 +65,10 @@ class Clock {
 
   Nanoseconds now_ = 0;
   std::vector<Event*> events_;
+  // No pending event is due before this time (it may be earlier than the earliest one: a
+  // cancelled or postponed event leaves it behind until the next scan). Lets the many
+  // short charges between events skip the scan.
+  mutable Nanoseconds noneBefore_ = kNever;
   std::function<void()> afterEvent_;
 };
 

@@ -111,6 +111,7 @@ void Gf1::ResetChip() {
   timer1Event_.Cancel();
   timer2Event_.Cancel();
   irqWatchEvent_.Cancel();
+  voiceIrqsArmed_ = false;
   if (const int channel = DmaChannel(); channel && (dmaControl_ & kDmaEnable)) dma_.SetRequest(channel, false);
   timerControl_ = 0;
   samplingControl_ = 0;
@@ -146,7 +147,7 @@ std::uint8_t Gf1::InByte(std::uint16_t port) {
       return static_cast<std::uint8_t>(IsWordRegister(registerSelect_) ? value >> 8 : value);
     }
     case kMemoryData:
-      CatchUp();
+      CatchUpForVoiceIrqs();  // rendering never writes card memory
       return dram_[DramAddress()];
     default:
       return 0xFF;
@@ -219,7 +220,7 @@ std::uint8_t Gf1::ReadStatusPolled() {
     }
     if (next != Clock::kNever) clock_.AdvanceTo(next);
   }
-  CatchUp();
+  CatchUpForVoiceIrqs();
   return irqStatus_;
 }
 
@@ -272,8 +273,18 @@ bool Gf1::IsWordRegister(std::uint8_t reg) {
   }
 }
 
+bool Gf1::ChangesTheSound(std::uint8_t reg) { return reg <= 0x0E || reg == 0x4C; }
+
+bool Gf1::CanArmVoiceIrqs(std::uint8_t reg) { return reg == 0x00 || reg == 0x0D || reg == 0x0E || reg == 0x4C; }
+
 void Gf1::WriteRegister(std::uint8_t reg, std::uint16_t value) {
-  CatchUp();
+  // The frames before a write that changes the sound are rendered with the old state; the
+  // timer, DMA and memory-address registers change nothing the voices play.
+  if (ChangesTheSound(reg)) {
+    CatchUp();
+  } else {
+    CatchUpForVoiceIrqs();
+  }
   if (reg <= 0x0D) {
     WriteVoiceRegister(voices_[voiceSelect_ & 31], reg, value);
   } else if (reg == 0x0E) {
@@ -281,14 +292,17 @@ void Gf1::WriteRegister(std::uint8_t reg, std::uint16_t value) {
   } else if (reg >= 0x40 && reg < 0x80) {
     WriteGlobalRegister(reg, value);
   }
-  ScheduleIrqWatch();
+  if (voiceIrqsArmed_ || CanArmVoiceIrqs(reg)) ScheduleIrqWatch();
 }
 
 std::uint16_t Gf1::ReadRegister(std::uint8_t reg) {
-  CatchUp();
   // Voice registers read back at 80h..8Dh; the write numbers read the same.
   const std::uint8_t voiceReg = reg >= 0x80 ? static_cast<std::uint8_t>(reg - 0x80) : reg;
-  if (voiceReg <= 0x0D) return ReadVoiceRegister(voices_[voiceSelect_ & 31], voiceReg);
+  if (voiceReg <= 0x0D) {
+    CatchUp();  // the running address, volume and stop bits as of now
+    return ReadVoiceRegister(voices_[voiceSelect_ & 31], voiceReg);
+  }
+  CatchUpForVoiceIrqs();
   switch (reg) {
     case 0x0E:
     case 0x8E:
@@ -428,6 +442,7 @@ void Gf1::SetActiveVoices(int voices) {
   framesBeforeEpoch_ += framesSinceEpoch_;
   framesSinceEpoch_ = 0;
   rateHz_ = rate;
+  nextFrameDue_ = 0;
 }
 
 std::uint8_t Gf1::ReadIrqSource() {

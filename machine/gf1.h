@@ -2,10 +2,14 @@
 // registers, 1 MiB of card memory, timers 1 and 2, the IRQ and DMA latches, DMA from the
 // address space, and the sound engine that plays 32 voices the way the registers say.
 //
-// The card renders lazily: before any register access takes effect it renders its output up
-// to the current virtual time, so every write lands on the frame it would have hit on the
-// real chip. A frame is one output sample of the chip (all active voices once), produced at
-// 617,400 / active voices per second.
+// The card renders lazily: before an access that changes what is heard (a voice register,
+// the voice count, reset, line output, card memory) or reads what rendering moves on (a
+// voice's registers, and the IRQ sources while a voice could raise one) it renders its output
+// up to the current virtual time, so every write lands on the frame it would have hit on the
+// real chip. Timer, DMA and other accesses that neither change nor read the sound leave the
+// frames due to be rendered in one longer block later, with the same result. A frame is one
+// output sample of the chip (all active voices once), produced at 617,400 / active voices
+// per second.
 #pragma once
 
 #include <array>
@@ -144,6 +148,12 @@ class Gf1 : public PortDevice, private DmaDevice {
 
   // Registers.
   static bool IsWordRegister(std::uint8_t reg);
+  // A write to this register can change what the voices play (voice registers, the voice
+  // count, reset): the frames before it are rendered first.
+  static bool ChangesTheSound(std::uint8_t reg);
+  // A write to this register can let a voice raise an IRQ (the voice and ramp controls, the
+  // voice count, reset).
+  static bool CanArmVoiceIrqs(std::uint8_t reg);
   void WriteRegister(std::uint8_t reg, std::uint16_t value);
   std::uint16_t ReadRegister(std::uint8_t reg);
   void WriteVoiceRegister(VoiceState& v, std::uint8_t reg, std::uint16_t value);
@@ -177,10 +187,24 @@ class Gf1 : public PortDevice, private DmaDevice {
   Nanoseconds FrameTime(std::uint64_t framesSinceEpoch) const;
   // Renders every frame due by now into the pending output (the sink gets them later).
   void CatchUp();
+  // Renders to now only while rendering could raise a voice IRQ, so that an access reading
+  // or changing the IRQ state sees it as of its own time; otherwise rendering changes
+  // nothing such an access can see.
+  void CatchUpForVoiceIrqs() {
+    if (voiceIrqsArmed_) CatchUp();
+  }
   void RenderFrames(std::size_t frames);
-  void MixVoice(VoiceState& v, std::size_t frames);
+  void MixVoice(VoiceState& v, std::int32_t* out, std::size_t frames);
+  // A running wave for up to `frames` frames; returns how many it played (fewer when it
+  // stopped at the end of a sample without loop; the frame that reached the end counts).
   template <bool kSixteenBit>
-  void MixSpan(VoiceState& v, std::size_t first, std::size_t frames, bool waveRunning);
+  std::size_t MixWave(VoiceState& v, std::int32_t* out, std::size_t frames);
+  // A stopped wave whose volume still ramps: the sample where it stopped, held.
+  template <bool kSixteenBit>
+  void MixHeld(const VoiceState& v, std::int32_t* out, std::size_t frames);
+  // At a boundary: the IRQ, then the loop, the turn or the stop. Returns false when the
+  // voice stopped there.
+  bool TakeBoundary(VoiceState& v, std::int64_t& address, std::int64_t& velocity);
   void StepRamp(VoiceState& v);
   void FlushFrames();
   bool OutputAudible() const;
@@ -217,12 +241,18 @@ class Gf1 : public PortDevice, private DmaDevice {
   Event timer2Event_;
   Event irqWatchEvent_;
   std::uint64_t irqsRaised_ = 0;
+  // Some active voice's wave or ramp runs with its IRQ enabled (checked at every write that
+  // can change that, and while it holds at every write).
+  bool voiceIrqsArmed_ = false;
 
   // Sound timeline: frames since the last rate change (the epoch), at rateHz_.
   unsigned rateHz_ = kVoiceRateHz / kMinActiveVoices;
   Nanoseconds epoch_ = 0;
   std::uint64_t framesSinceEpoch_ = 0;
   std::uint64_t framesBeforeEpoch_ = 0;
+  // The time at which the frame after the last rendered one is due: before it, CatchUp has
+  // nothing to do. 0 when not known (after a rate change).
+  Nanoseconds nextFrameDue_ = 0;
   SoundSink* sink_ = nullptr;
   std::vector<std::int32_t> mix_;     // stereo accumulator of one block
   std::vector<std::int16_t> output_;  // finished frames not yet handed to the sink

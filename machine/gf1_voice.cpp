@@ -2,7 +2,9 @@
 // control, interpolates linearly between neighbouring samples, loops or stops at its
 // boundaries, ramps its logarithmic volume, and is panned into a 16-bit accumulator that
 // clips. Voices are mixed a block at a time between register accesses; a voice whose wave
-// and volume are both stopped is skipped.
+// and volume are both stopped is skipped. Inside a block a voice runs in spans: between two
+// ramp steps its gains are fixed, and between two boundaries of its wave it steps without a
+// check per frame.
 #include <algorithm>
 #include <cmath>
 
@@ -77,6 +79,44 @@ inline std::int32_t Interpolated(const std::uint8_t* dram, std::int64_t address)
   return a + (((b - a) * fraction) >> 9);
 }
 
+// The two channel gains of a voice's volume and pan, in the 2^24 unity of the volume law.
+struct Gains {
+  std::int64_t left;
+  std::int64_t right;
+};
+inline Gains GainsOf(std::uint16_t volume, std::uint8_t pan) {
+  const MixTables& t = Tables();
+  const std::int64_t gain = t.gain[volume & 0xFFF];
+  return {(gain * t.panLeft[pan & 15]) >> kPanShift, (gain * t.panRight[pan & 15]) >> kPanShift};
+}
+
+inline void AddFrame(std::int32_t* out, std::int64_t sample, const Gains& g) {
+  out[0] += static_cast<std::int32_t>((sample * g.left) >> kGainShift);
+  out[1] += static_cast<std::int32_t>((sample * g.right) >> kGainShift);
+}
+
+// `frames` frames of one voice stepping `velocity` per frame with no boundary among them;
+// returns the address after the last step.
+template <bool kSixteen>
+inline std::int64_t MixRun(const std::uint8_t* dram, std::int32_t* out, std::size_t frames, std::int64_t address,
+                           std::int64_t velocity, const Gains& g) {
+  for (std::size_t i = 0; i < frames; ++i) {
+    AddFrame(out + 2 * i, Interpolated<kSixteen>(dram, address), g);
+    address += velocity;
+  }
+  return address;
+}
+
+// The same sample for `frames` frames.
+inline void MixConstant(std::int32_t* out, std::size_t frames, std::int64_t sample, const Gains& g) {
+  const auto left = static_cast<std::int32_t>((sample * g.left) >> kGainShift);
+  const auto right = static_cast<std::int32_t>((sample * g.right) >> kGainShift);
+  for (std::size_t i = 0; i < frames; ++i) {
+    out[2 * i] += left;
+    out[2 * i + 1] += right;
+  }
+}
+
 }  // namespace
 
 double Gf1::VolumeGain(std::uint16_t volume12) {
@@ -112,9 +152,11 @@ void Gf1::RenderToNow() {
 }
 
 void Gf1::CatchUp() {
-  if (rendering_) return;
+  const Nanoseconds now = clock_.Now();
+  if (rendering_ || now < nextFrameDue_) return;
   rendering_ = true;
-  std::uint64_t due = FramesDue(clock_.Now()) - std::min(FramesDue(clock_.Now()), framesSinceEpoch_);
+  const std::uint64_t target = FramesDue(now);
+  std::uint64_t due = target - std::min(target, framesSinceEpoch_);
   while (due > 0) {
     const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(due, kBlockFrames));
     RenderFrames(frames);
@@ -122,6 +164,9 @@ void Gf1::CatchUp() {
     due -= frames;
     if (output_.size() >= 2 * kFlushFrames) FlushFrames();
   }
+  // FramesDue(t) passes framesSinceEpoch_ first at epoch + ceil((frames + 1) s / rate).
+  const auto scaled = static_cast<unsigned __int128>(framesSinceEpoch_ + 1) * kSecond;
+  nextFrameDue_ = epoch_ + static_cast<Nanoseconds>((scaled + rateHz_ - 1) / rateHz_);
   rendering_ = false;
 }
 
@@ -132,20 +177,25 @@ void Gf1::FlushFrames() {
 }
 
 void Gf1::RenderFrames(std::size_t frames) {
-  mix_.assign(2 * frames, 0);
+  const std::size_t samples = 2 * frames;
+  if (mix_.size() < samples) mix_.resize(samples);
+  std::int32_t* mix = mix_.data();
+  std::fill_n(mix, samples, 0);
   if (reset_ & 0x01) {
-    for (int i = 0; i < activeVoices_; ++i) MixVoice(voices_[i], frames);
+    for (int i = 0; i < activeVoices_; ++i) MixVoice(voices_[i], mix, frames);
   }
-  const bool audible = OutputAudible();
   const std::size_t first = output_.size();
-  output_.resize(first + 2 * frames);
-  for (std::size_t i = 0; i < 2 * frames; ++i) {
-    // The card's 16-bit accumulator clips; a muted output still runs its clock.
-    output_[first + i] = audible ? static_cast<std::int16_t>(std::clamp(mix_[i], -32768, 32767)) : 0;
+  output_.resize(first + samples);
+  std::int16_t* out = output_.data() + first;
+  if (!OutputAudible()) {
+    std::fill_n(out, samples, std::int16_t{0});  // a muted output still runs its clock
+    return;
   }
+  // The card's 16-bit accumulator clips.
+  for (std::size_t i = 0; i < samples; ++i) out[i] = static_cast<std::int16_t>(std::clamp(mix[i], -32768, 32767));
 }
 
-void Gf1::MixVoice(VoiceState& v, std::size_t frames) {
+void Gf1::MixVoice(VoiceState& v, std::int32_t* out, std::size_t frames) {
   bool wave = !(v.control & kStopBits);
   bool ramp = !(v.rampControl & kStopBits);
   std::size_t done = 0;
@@ -154,10 +204,18 @@ void Gf1::MixVoice(VoiceState& v, std::size_t frames) {
     const std::uint16_t divisor = kRampDivisor[v.rampRate >> 6];
     if (ramp) span = std::min<std::size_t>(span, divisor - std::min(v.rampClock, divisor));
     if (span == 0) span = 1;
-    if (v.control & kSixteenBit) {
-      MixSpan<true>(v, done, span, wave);
-    } else {
-      MixSpan<false>(v, done, span, wave);
+    const bool sixteen = v.control & kSixteenBit;
+    std::size_t played = 0;
+    if (wave) played = sixteen ? MixWave<true>(v, out + 2 * done, span) : MixWave<false>(v, out + 2 * done, span);
+    // A wave that stopped inside the span holds its last sample while its volume ramps on;
+    // with the ramp stopped too the voice is silent from the next frame, wherever the block
+    // happens to end.
+    if (played < span && ramp) {
+      if (sixteen) {
+        MixHeld<true>(v, out + 2 * (done + played), span - played);
+      } else {
+        MixHeld<false>(v, out + 2 * (done + played), span - played);
+      }
     }
     done += span;
     wave = !(v.control & kStopBits);
@@ -173,66 +231,67 @@ void Gf1::MixVoice(VoiceState& v, std::size_t frames) {
 }
 
 template <bool kSixteen>
-void Gf1::MixSpan(VoiceState& v, std::size_t first, std::size_t frames, bool waveRunning) {
-  const MixTables& t = Tables();
-  const std::int64_t gain = t.gain[v.volume & 0xFFF];
-  const std::int64_t gainLeft = (gain * t.panLeft[v.pan & 15]) >> kPanShift;
-  const std::int64_t gainRight = (gain * t.panRight[v.pan & 15]) >> kPanShift;
-  std::int32_t* out = mix_.data() + 2 * first;
+void Gf1::MixHeld(const VoiceState& v, std::int32_t* out, std::size_t frames) {
+  const Gains g = GainsOf(v.volume, v.pan);
+  if (g.left == 0 && g.right == 0) return;
+  MixConstant(out, frames, Interpolated<kSixteen>(dram_.get(), v.current), g);
+}
+
+template <bool kSixteen>
+std::size_t Gf1::MixWave(VoiceState& v, std::int32_t* out, std::size_t frames) {
+  const Gains g = GainsOf(v.volume, v.pan);
   const std::uint8_t* dram = dram_.get();
   std::int64_t address = v.current;
-
-  if (!waveRunning) {
-    // A stopped wave whose volume still ramps holds the sample where it stopped.
-    if (gainLeft == 0 && gainRight == 0) return;
-    const std::int64_t s = Interpolated<kSixteen>(dram, address);
-    const auto left = static_cast<std::int32_t>((s * gainLeft) >> kGainShift);
-    const auto right = static_cast<std::int32_t>((s * gainRight) >> kGainShift);
-    for (std::size_t i = 0; i < frames; ++i) {
-      out[2 * i] += left;
-      out[2 * i + 1] += right;
-    }
-    return;
-  }
-
-  const std::int64_t start = v.start;
-  const std::int64_t end = v.end;
   const std::int64_t step = v.frequency >> 1;  // 1/512 sample per frame; bit 0 is not used
+  if (step == 0) {
+    MixConstant(out, frames, Interpolated<kSixteen>(dram, address), g);
+    return frames;
+  }
   std::int64_t velocity = (v.control & kDown) ? -step : step;
-  for (std::size_t i = 0; i < frames; ++i) {
-    const std::int64_t s = Interpolated<kSixteen>(dram, address);
-    out[2 * i] += static_cast<std::int32_t>((s * gainLeft) >> kGainShift);
-    out[2 * i + 1] += static_cast<std::int32_t>((s * gainRight) >> kGainShift);
-    if (velocity == 0) continue;
-    address += velocity;
-    const bool up = velocity > 0;
-    if (up ? address < end : address > start) continue;
-
+  std::size_t done = 0;
+  while (done < frames) {
     // The boundary: end going up (address >= end), start going down (address <= start).
-    if (v.control & kIrqEnable) VoiceIrq(v, true);
-    const std::int64_t length = end - start;
-    if (!(v.control & kLoop)) {
-      v.control |= 0x01;  // stopped, address clamped at the boundary
-      address = up ? end : start;
-      velocity = 0;
-    } else if (length <= 0) {
-      address = up ? start : end;  // a loop of no length stays at its boundary
-    } else if (v.control & kBidirectional) {
-      // Reverse at the boundary, reflecting the overshoot; the chip flips the direction bit.
-      std::int64_t over = (up ? address - end : start - address) % (2 * length);
-      if (over <= length) {
-        address = up ? end - over : start + over;
-        velocity = -velocity;
-        v.control ^= kDown;
-      } else {
-        address = up ? start + (over - length) : end - (over - length);
-      }
-    } else {
-      const std::int64_t over = (up ? address - end : start - address) % length;
-      address = up ? start + over : end - over;
-    }
+    // The step of frame k (from 1) reaches it when k x step >= room.
+    const std::size_t left = frames - done;
+    const std::int64_t room = velocity > 0 ? std::int64_t{v.end} - address : address - std::int64_t{v.start};
+    const bool boundary = room <= step * static_cast<std::int64_t>(left);
+    const std::size_t run = !boundary ? left : room <= 0 ? 1 : static_cast<std::size_t>((room + step - 1) / step);
+    address = MixRun<kSixteen>(dram, out + 2 * done, run, address, velocity, g);
+    done += run;
+    if (boundary && !TakeBoundary(v, address, velocity)) break;
   }
   v.current = static_cast<std::uint32_t>(std::clamp<std::int64_t>(address, 0, (std::int64_t{1} << 29) - 1));
+  return done;
+}
+
+bool Gf1::TakeBoundary(VoiceState& v, std::int64_t& address, std::int64_t& velocity) {
+  if (v.control & kIrqEnable) VoiceIrq(v, true);
+  const bool up = velocity > 0;
+  const std::int64_t start = v.start;
+  const std::int64_t end = v.end;
+  const std::int64_t length = end - start;
+  if (!(v.control & kLoop)) {
+    v.control |= 0x01;  // stopped, address clamped at the boundary
+    address = up ? end : start;
+    return false;
+  }
+  if (length <= 0) {
+    address = up ? start : end;  // a loop of no length stays at its boundary
+  } else if (v.control & kBidirectional) {
+    // Reverse at the boundary, reflecting the overshoot; the chip flips the direction bit.
+    const std::int64_t over = (up ? address - end : start - address) % (2 * length);
+    if (over <= length) {
+      address = up ? end - over : start + over;
+      velocity = -velocity;
+      v.control ^= kDown;
+    } else {
+      address = up ? start + (over - length) : end - (over - length);
+    }
+  } else {
+    const std::int64_t over = (up ? address - end : start - address) % length;
+    address = up ? start + over : end - over;
+  }
+  return true;
 }
 
 void Gf1::StepRamp(VoiceState& v) {
@@ -269,7 +328,8 @@ void Gf1::ScheduleIrqWatch() {
     watching |= ((v.control & kIrqEnable) && !(v.control & kStopBits)) ||
                 ((v.rampControl & kIrqEnable) && !(v.rampControl & kStopBits));
   }
-  if (!watching || !(reset_ & 0x01)) {
+  voiceIrqsArmed_ = watching && (reset_ & 0x01);
+  if (!voiceIrqsArmed_) {
     irqWatchEvent_.Cancel();
   } else if (!irqWatchEvent_.Pending()) {
     irqWatchEvent_.ScheduleAt(std::max(clock_.Now() + 1, FrameTime(framesSinceEpoch_ + 16)));
