@@ -27,6 +27,14 @@
 
 namespace machine {
 
+// Where the card's sound engine sums a block's voices: one 32-bit accumulator per side,
+// clipped to 16 bits when the block is finished.
+struct MixTarget {
+  std::int32_t* left;
+  std::int32_t* right;
+  MixTarget At(std::size_t frame) const { return {left + frame, right + frame}; }
+};
+
 class Gf1 : public PortDevice, private DmaDevice {
  public:
   static constexpr int kVoiceCount = 32;
@@ -194,14 +202,14 @@ class Gf1 : public PortDevice, private DmaDevice {
     if (voiceIrqsArmed_) CatchUp();
   }
   void RenderFrames(std::size_t frames);
-  void MixVoice(VoiceState& v, std::int32_t* out, std::size_t frames);
+  void MixVoice(VoiceState& v, MixTarget out, std::size_t frames);
   // A running wave for up to `frames` frames; returns how many it played (fewer when it
   // stopped at the end of a sample without loop; the frame that reached the end counts).
   template <bool kSixteenBit>
-  std::size_t MixWave(VoiceState& v, std::int32_t* out, std::size_t frames);
+  std::size_t MixWave(VoiceState& v, MixTarget out, std::size_t frames);
   // A stopped wave whose volume still ramps: the sample where it stopped, held.
   template <bool kSixteenBit>
-  void MixHeld(const VoiceState& v, std::int32_t* out, std::size_t frames);
+  void MixHeld(const VoiceState& v, MixTarget out, std::size_t frames);
   // At a boundary: the IRQ, then the loop, the turn or the stop. Returns false when the
   // voice stopped there.
   bool TakeBoundary(VoiceState& v, std::int64_t& address, std::int64_t& velocity);
@@ -254,7 +262,8 @@ class Gf1 : public PortDevice, private DmaDevice {
   // nothing to do. 0 when not known (after a rate change).
   Nanoseconds nextFrameDue_ = 0;
   SoundSink* sink_ = nullptr;
-  std::vector<std::int32_t> mix_;     // stereo accumulator of one block
+  std::vector<std::int32_t> mixLeft_;   // the accumulator of one block, left
+  std::vector<std::int32_t> mixRight_;  // and right
   std::vector<std::int16_t> output_;  // finished frames not yet handed to the sink
   bool rendering_ = false;
 };

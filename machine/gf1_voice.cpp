@@ -7,6 +7,10 @@
 // check per frame.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "machine/gf1.h"
 
@@ -90,30 +94,136 @@ inline Gains GainsOf(std::uint16_t volume, std::uint8_t pan) {
   return {(gain * t.panLeft[pan & 15]) >> kPanShift, (gain * t.panRight[pan & 15]) >> kPanShift};
 }
 
-inline void AddFrame(std::int32_t* out, std::int64_t sample, const Gains& g) {
-  out[0] += static_cast<std::int32_t>((sample * g.left) >> kGainShift);
-  out[1] += static_cast<std::int32_t>((sample * g.right) >> kGainShift);
+// A gain G below 2^24 split as G = high x 2^12 + low, so a sample's share
+// floor(s x G / 2^24) is (s x high + ((s x low) >> 12)) >> 12 in 32-bit arithmetic, the same
+// value for every 16-bit s (the low part's floor cannot carry past the next 2^12).
+struct SplitGain {
+  std::int32_t high;
+  std::int32_t low;
+};
+constexpr int kSplitShift = 12;
+static_assert(2 * kSplitShift == kGainShift);
+inline SplitGain Split(std::int64_t gain) {
+  return {static_cast<std::int32_t>(gain >> kSplitShift), static_cast<std::int32_t>(gain & ((1 << kSplitShift) - 1))};
+}
+inline std::int32_t Share(std::int32_t sample, SplitGain g) {
+  return (sample * g.high + ((sample * g.low) >> kSplitShift)) >> kSplitShift;
 }
 
-// `frames` frames of one voice stepping `velocity` per frame with no boundary among them;
-// returns the address after the last step.
+// The interpolated samples of `frames` frames stepping `velocity` per frame with no boundary
+// among them; returns the address after the last step.
 template <bool kSixteen>
-inline std::int64_t MixRun(const std::uint8_t* dram, std::int32_t* out, std::size_t frames, std::int64_t address,
-                           std::int64_t velocity, const Gains& g) {
+inline std::int64_t InterpolateRun(const std::uint8_t* dram, std::int16_t* samples, std::size_t frames,
+                                   std::int64_t address, std::int64_t velocity) {
   for (std::size_t i = 0; i < frames; ++i) {
-    AddFrame(out + 2 * i, Interpolated<kSixteen>(dram, address), g);
+    samples[i] = static_cast<std::int16_t>(Interpolated<kSixteen>(dram, address));
     address += velocity;
   }
   return address;
 }
 
+// An 8-bit voice away from the top of card memory (no neighbour wraps to address 0), with
+// no boundary in the run: both neighbours are one 16-bit load, and
+// a x 256 + (((b - a) x 256 x fraction) >> 9) is a x 256 + (((b - a) x fraction) >> 1).
+inline std::int32_t EightBitSample(const std::uint8_t* dram, std::int64_t address) {
+  std::uint16_t pair;
+  std::memcpy(&pair, dram + (address >> 9), sizeof pair);
+  const std::int32_t a = static_cast<std::int8_t>(pair & 0xFF);
+  const std::int32_t b = static_cast<std::int8_t>(pair >> 8);
+  return a * 256 + (((b - a) * static_cast<std::int32_t>(address & 511)) >> 1);
+}
+
+#if defined(__SSE2__)
+// Eight frames at a time: the interpolation in 16-bit lanes (the products widened to 32),
+// each share as two multiply-adds of the sample's 16 bits with the gain's halves. Returns
+// how many frames it mixed (a multiple of 8).
+inline std::size_t MixEightBitRunVector(MixTarget out, const std::uint8_t* dram, std::size_t frames,
+                                        std::int64_t address, std::int64_t velocity, SplitGain left,
+                                        SplitGain right) {
+  const __m128i leftHigh = _mm_set1_epi32(left.high);
+  const __m128i leftLow = _mm_set1_epi32(left.low);
+  const __m128i rightHigh = _mm_set1_epi32(right.high);
+  const __m128i rightLow = _mm_set1_epi32(right.low);
+  const __m128i fractionMask = _mm_set1_epi16(511);
+  // The fractions run in 16-bit lanes: their low 9 bits do not care how the sum wraps.
+  const auto a0 = static_cast<std::uint16_t>(address);
+  const auto v = static_cast<std::uint16_t>(velocity);
+  __m128i position = _mm_setr_epi16(static_cast<short>(a0), static_cast<short>(a0 + v), static_cast<short>(a0 + 2 * v),
+                                    static_cast<short>(a0 + 3 * v), static_cast<short>(a0 + 4 * v),
+                                    static_cast<short>(a0 + 5 * v), static_cast<short>(a0 + 6 * v),
+                                    static_cast<short>(a0 + 7 * v));
+  const __m128i positionStep = _mm_set1_epi16(static_cast<short>(8 * v));
+  const auto share = [](__m128i sample, __m128i high, __m128i low) {
+    // The sample fits 16 bits, so each 32-bit lane's multiply-add is sample x gain half.
+    const __m128i lowPart = _mm_srai_epi32(_mm_madd_epi16(sample, low), kSplitShift);
+    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(sample, high), lowPart), kSplitShift);
+  };
+  const auto add = [](std::int32_t* to, __m128i value) {
+    auto* p = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), value));
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= frames; i += 8) {
+    std::uint16_t pairs[8];
+    for (int k = 0; k < 8; ++k) std::memcpy(&pairs[k], dram + ((address + k * velocity) >> 9), sizeof pairs[k]);
+    address += 8 * velocity;
+    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+    const __m128i fraction = _mm_and_si128(position, fractionMask);
+    position = _mm_add_epi16(position, positionStep);
+    const __m128i a256 = _mm_slli_epi16(pair, 8);
+    const __m128i difference = _mm_sub_epi16(_mm_srai_epi16(pair, 8), _mm_srai_epi16(a256, 8));
+    const __m128i productLow = _mm_mullo_epi16(difference, fraction);
+    const __m128i productHigh = _mm_mulhi_epi16(difference, fraction);
+    const __m128i first = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(a256, a256), 16),
+                                        _mm_srai_epi32(_mm_unpacklo_epi16(productLow, productHigh), 1));
+    const __m128i second = _mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(a256, a256), 16),
+                                         _mm_srai_epi32(_mm_unpackhi_epi16(productLow, productHigh), 1));
+    add(out.left + i, share(first, leftHigh, leftLow));
+    add(out.left + i + 4, share(second, leftHigh, leftLow));
+    add(out.right + i, share(first, rightHigh, rightLow));
+    add(out.right + i + 4, share(second, rightHigh, rightLow));
+  }
+  return i;
+}
+#endif
+
+// Returns the address after the last step.
+inline std::int64_t MixEightBitRun(MixTarget out, const std::uint8_t* dram, std::size_t frames,
+                                   std::int64_t address, std::int64_t velocity, const Gains& gains) {
+  const SplitGain left = Split(gains.left);
+  const SplitGain right = Split(gains.right);
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  i = MixEightBitRunVector(out, dram, frames, address, velocity, left, right);
+  address += static_cast<std::int64_t>(i) * velocity;
+#endif
+  for (; i < frames; ++i) {
+    const std::int32_t sample = EightBitSample(dram, address);
+    out.left[i] += Share(sample, left);
+    out.right[i] += Share(sample, right);
+    address += velocity;
+  }
+  return address;
+}
+
+// Adds samples at a voice's gains into the stereo accumulator.
+inline void AddRun(MixTarget out, const std::int16_t* samples, std::size_t frames, const Gains& gains) {
+  const SplitGain left = Split(gains.left);
+  const SplitGain right = Split(gains.right);
+  for (std::size_t i = 0; i < frames; ++i) {
+    const std::int32_t s = samples[i];
+    out.left[i] += Share(s, left);
+    out.right[i] += Share(s, right);
+  }
+}
+
 // The same sample for `frames` frames.
-inline void MixConstant(std::int32_t* out, std::size_t frames, std::int64_t sample, const Gains& g) {
+inline void MixConstant(MixTarget out, std::size_t frames, std::int64_t sample, const Gains& g) {
   const auto left = static_cast<std::int32_t>((sample * g.left) >> kGainShift);
   const auto right = static_cast<std::int32_t>((sample * g.right) >> kGainShift);
   for (std::size_t i = 0; i < frames; ++i) {
-    out[2 * i] += left;
-    out[2 * i + 1] += right;
+    out.left[i] += left;
+    out.right[i] += right;
   }
 }
 
@@ -177,25 +287,31 @@ void Gf1::FlushFrames() {
 }
 
 void Gf1::RenderFrames(std::size_t frames) {
-  const std::size_t samples = 2 * frames;
-  if (mix_.size() < samples) mix_.resize(samples);
-  std::int32_t* mix = mix_.data();
-  std::fill_n(mix, samples, 0);
+  if (mixLeft_.size() < frames) {
+    mixLeft_.resize(frames);
+    mixRight_.resize(frames);
+  }
+  const MixTarget mix{mixLeft_.data(), mixRight_.data()};
+  std::fill_n(mix.left, frames, 0);
+  std::fill_n(mix.right, frames, 0);
   if (reset_ & 0x01) {
     for (int i = 0; i < activeVoices_; ++i) MixVoice(voices_[i], mix, frames);
   }
   const std::size_t first = output_.size();
-  output_.resize(first + samples);
+  output_.resize(first + 2 * frames);
   std::int16_t* out = output_.data() + first;
   if (!OutputAudible()) {
-    std::fill_n(out, samples, std::int16_t{0});  // a muted output still runs its clock
+    std::fill_n(out, 2 * frames, std::int16_t{0});  // a muted output still runs its clock
     return;
   }
   // The card's 16-bit accumulator clips.
-  for (std::size_t i = 0; i < samples; ++i) out[i] = static_cast<std::int16_t>(std::clamp(mix[i], -32768, 32767));
+  for (std::size_t i = 0; i < frames; ++i) {
+    out[2 * i] = static_cast<std::int16_t>(std::clamp(mix.left[i], -32768, 32767));
+    out[2 * i + 1] = static_cast<std::int16_t>(std::clamp(mix.right[i], -32768, 32767));
+  }
 }
 
-void Gf1::MixVoice(VoiceState& v, std::int32_t* out, std::size_t frames) {
+void Gf1::MixVoice(VoiceState& v, MixTarget out, std::size_t frames) {
   bool wave = !(v.control & kStopBits);
   bool ramp = !(v.rampControl & kStopBits);
   std::size_t done = 0;
@@ -206,15 +322,15 @@ void Gf1::MixVoice(VoiceState& v, std::int32_t* out, std::size_t frames) {
     if (span == 0) span = 1;
     const bool sixteen = v.control & kSixteenBit;
     std::size_t played = 0;
-    if (wave) played = sixteen ? MixWave<true>(v, out + 2 * done, span) : MixWave<false>(v, out + 2 * done, span);
+    if (wave) played = sixteen ? MixWave<true>(v, out.At(done), span) : MixWave<false>(v, out.At(done), span);
     // A wave that stopped inside the span holds its last sample while its volume ramps on;
     // with the ramp stopped too the voice is silent from the next frame, wherever the block
     // happens to end.
     if (played < span && ramp) {
       if (sixteen) {
-        MixHeld<true>(v, out + 2 * (done + played), span - played);
+        MixHeld<true>(v, out.At(done + played), span - played);
       } else {
-        MixHeld<false>(v, out + 2 * (done + played), span - played);
+        MixHeld<false>(v, out.At(done + played), span - played);
       }
     }
     done += span;
@@ -231,14 +347,14 @@ void Gf1::MixVoice(VoiceState& v, std::int32_t* out, std::size_t frames) {
 }
 
 template <bool kSixteen>
-void Gf1::MixHeld(const VoiceState& v, std::int32_t* out, std::size_t frames) {
+void Gf1::MixHeld(const VoiceState& v, MixTarget out, std::size_t frames) {
   const Gains g = GainsOf(v.volume, v.pan);
   if (g.left == 0 && g.right == 0) return;
   MixConstant(out, frames, Interpolated<kSixteen>(dram_.get(), v.current), g);
 }
 
 template <bool kSixteen>
-std::size_t Gf1::MixWave(VoiceState& v, std::int32_t* out, std::size_t frames) {
+std::size_t Gf1::MixWave(VoiceState& v, MixTarget out, std::size_t frames) {
   const Gains g = GainsOf(v.volume, v.pan);
   const std::uint8_t* dram = dram_.get();
   std::int64_t address = v.current;
@@ -248,6 +364,7 @@ std::size_t Gf1::MixWave(VoiceState& v, std::int32_t* out, std::size_t frames) {
     return frames;
   }
   std::int64_t velocity = (v.control & kDown) ? -step : step;
+  std::int16_t samples[kBlockFrames];
   std::size_t done = 0;
   while (done < frames) {
     // The boundary: end going up (address >= end), start going down (address <= start).
@@ -256,7 +373,13 @@ std::size_t Gf1::MixWave(VoiceState& v, std::int32_t* out, std::size_t frames) {
     const std::int64_t room = velocity > 0 ? std::int64_t{v.end} - address : address - std::int64_t{v.start};
     const bool boundary = room <= step * static_cast<std::int64_t>(left);
     const std::size_t run = !boundary ? left : room <= 0 ? 1 : static_cast<std::size_t>((room + step - 1) / step);
-    address = MixRun<kSixteen>(dram, out + 2 * done, run, address, velocity, g);
+    const std::int64_t last = address + static_cast<std::int64_t>(run - 1) * velocity;
+    if (!kSixteen && (std::max(address, last) >> 9) < kMemoryMask) {
+      address = MixEightBitRun(out.At(done), dram, run, address, velocity, g);
+    } else {
+      address = InterpolateRun<kSixteen>(dram, samples, run, address, velocity);
+      AddRun(out.At(done), samples, run, g);
+    }
     done += run;
     if (boundary && !TakeBoundary(v, address, velocity)) break;
   }
