@@ -22,9 +22,13 @@ void FirstTickSlide(Playback& p, ChannelState& c, std::uint8_t parameter) {
   }
 }
 
-// A volume-column slide's parameter: 0 takes the channel's memory, as the commands do.
+// A volume-column slide's parameter: 0 takes the channel's memory, as the commands do. The
+// memory becomes the row's parameter only in a cell without a command: the cell's own
+// command keeps its parameter (a tone portamento its speed, a note cut its tick).
 std::uint8_t ColumnParameter(ChannelState& c, std::uint8_t parameter) {
-  return parameter == 0 ? TakeMemory(c, 0) : parameter;
+  if (parameter != 0) return parameter;
+  if (c.Command == kCmdNone) c.Info = c.LastInfo;
+  return c.LastInfo;
 }
 
 void SlideGlobalVolume(Playback& p, int delta) {

@@ -197,5 +197,22 @@ TEST_F(EffectsVolume, VolumeColumnCommands) {
   EXPECT_EQ(VolumeTrace(6), V(6, 16));
 }
 
+// A volume-column slide of 0 takes the memory; it becomes the row's parameter only when the
+// cell has no command of its own, whose parameter it would otherwise replace.
+TEST_F(EffectsVolume, VolumeColumnMemoryLeavesTheCellsCommandAlone) {
+  TestSong song;
+  song.format = ModuleFormat::kXm;
+  song.patterns[0]
+      .At(0, 0, Cell(0x40, 0, kCmdFineVolumeSlideDown, 0x04))
+      .At(1, 0, Volume(0x70))
+      .At(2, 0, Cell(kNoNote, kNoInstrument, kCmdNoteCut, 0x03, 0x70));
+  Start(song);
+  EXPECT_EQ(VolumeTrace(6), V(6, 60));
+  EXPECT_EQ(VolumeTrace(6), V(6, 56));
+  EXPECT_EQ(Channel(0).Info, 0x04);
+  EXPECT_EQ(VolumeTrace(6), (V{52, 52, 52, 0, 0, 0}));
+  EXPECT_EQ(Channel(0).Info, 0x03);
+}
+
 }  // namespace
 }  // namespace player::play_testing
