@@ -46,11 +46,14 @@ void SetPanningRow(Playback& p, ChannelState& c, std::uint8_t parameter) {
 
 // 09h sample offset: only with a note started in this cell; memory. The note plays from
 // position parameter x 256. An offset at or past the sample's end plays from the start, or,
-// under the XM rule, stops the voice instead of starting it.
+// under the XM rule, stops the voice instead of starting it. The offset counts sample
+// positions, so for 16-bit data in card memory the end is half the sample's byte length:
+// an offset is never added past the sample's end.
 void SampleOffsetRow(Playback& p, ChannelState& c, std::uint8_t parameter) {
   if (c.Triggered != 1) return;
   std::uint32_t offset = TakeMemory(c, parameter) * 256u;
-  if (offset >= c.OffsetLimit) {
+  const std::uint32_t limit = c.SixteenBit == 1 ? c.OffsetLimit / 2 : c.OffsetLimit;
+  if (offset >= limit) {
     offset = 0;
     if (p.CurrentSong().XmOffsetRule == 1) c.VoiceAction = kVoiceStop;
   }

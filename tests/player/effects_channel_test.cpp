@@ -85,6 +85,39 @@ TEST_F(EffectsChannel, SampleOffsetUnderBothRules) {
   }
 }
 
+// A 16-bit sample's offset counts 16-bit positions: 1000 bytes hold 500 of them.
+TEST_F(EffectsChannel, SampleOffsetOfSixteenBitData) {
+  struct Case {
+    ModuleFormat format;
+    std::uint8_t parameter;
+    std::uint32_t offset;
+    bool stopped;
+  };
+  const Case cases[] = {
+      {ModuleFormat::kS3m, 0x01, 0x100, false},
+      {ModuleFormat::kS3m, 0x02, 0, false},
+      {ModuleFormat::kXm, 0x02, 0, true},
+  };
+  for (const Case& c : cases) {
+    TestSong song;
+    song.format = c.format;
+    song.samples[0].cardAddress = 0x40000;  // bank 1: 16-bit address 0x40000 + 0 / 2
+    song.samples[0].sampleEnd = 1000;
+    song.samples[0].bits = 1;
+    song.patterns[0].At(0, 0, Cell(0x40, 0, kCmdSampleOffset, c.parameter));
+    Start(song);
+    StepTick();
+    EXPECT_EQ(Channel(0).VoiceOffset, c.offset) << int{c.parameter};
+    EXPECT_EQ(Channel(0).EndAddress, 0x40000u + 500u);
+    EXPECT_EQ(Channel(0).VoiceAction, c.stopped ? kVoiceStop : kVoiceStart) << int{c.parameter};
+    StepInterrupts(5);
+    if (!c.stopped) {
+      EXPECT_LT(Voice(0).current >> 9, 0x40000u + 500u) << int{c.parameter};
+    }
+    player.StopPlayback();
+  }
+}
+
 TEST_F(EffectsChannel, SampleOffsetNeedsANoteAndRemembersItsParameter) {
   TestSong song;
   song.samples[0].sampleEnd = 4000;
