@@ -42,7 +42,7 @@ void Clock::Fire(Event& event) {
   if (afterEvent_) afterEvent_();
 }
 
-void Clock::Charge(Nanoseconds duration) {
+void Clock::ChargeWithEvents(Nanoseconds duration) {
   if (duration < 0) duration = 0;
   Nanoseconds end = now_ + duration;
   while (Event* e = EarliestDue(end)) {

@@ -46,7 +46,14 @@ class Clock {
   // Main-flow work of the given duration. Events that fall inside it fire at their times;
   // time spent inside them (interrupt handlers doing port accesses) lengthens the work,
   // as a handler's cycles delay the interrupted code on a real CPU.
-  void Charge(Nanoseconds duration);
+  void Charge(Nanoseconds duration) {
+    // Most charges (a port access, a short piece of work) end before the next event.
+    if (duration >= 0 && now_ + duration < noneBefore_) {
+      now_ += duration;
+      return;
+    }
+    ChargeWithEvents(duration);
+  }
 
   // Waits until virtual time `when` (idle): events up to it fire. A `when` in the past does
   // nothing.
@@ -61,6 +68,7 @@ class Clock {
  private:
   friend class Event;
   Event* EarliestDue(Nanoseconds limit) const;
+  void ChargeWithEvents(Nanoseconds duration);
   void Fire(Event& event);
 
   Nanoseconds now_ = 0;

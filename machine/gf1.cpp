@@ -4,6 +4,7 @@
 #include "machine/gf1.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace machine {
 
@@ -107,6 +108,7 @@ void Gf1::Reset() {
 // timers, DMA and the IRQ sources cleared.
 void Gf1::ResetChip() {
   for (VoiceState& v : voices_) v = VoiceState{};
+  voicesWithIrqs_ = 0;
   timers_ = {};
   timer1Event_.Cancel();
   timer2Event_.Cancel();
@@ -241,6 +243,7 @@ void Gf1::WriteLatch(std::uint8_t value) {
         v.control &= static_cast<std::uint8_t>(~kIrqPending);
         v.rampControl &= static_cast<std::uint8_t>(~kIrqPending);
       }
+      voicesWithIrqs_ = 0;
     }
     return;
   }
@@ -446,18 +449,18 @@ void Gf1::SetActiveVoices(int voices) {
 }
 
 std::uint8_t Gf1::ReadIrqSource() {
-  for (int i = 0; i < kVoiceCount; ++i) {
-    VoiceState& v = voices_[i];
-    if (!v.waveIrq && !v.rampIrq) continue;
-    // Bits 7 and 6 read 0 for a pending wave and ramp IRQ.
-    const auto value = static_cast<std::uint8_t>(0x20 | i | (v.waveIrq ? 0 : 0x80) | (v.rampIrq ? 0 : 0x40));
-    v.waveIrq = v.rampIrq = false;
-    v.control &= static_cast<std::uint8_t>(~kIrqPending);
-    v.rampControl &= static_cast<std::uint8_t>(~kIrqPending);
-    UpdateVoiceIrqStatus();
-    return value;
-  }
-  return 0xFF;
+  if (voicesWithIrqs_ == 0) return 0xFF;
+  // The lowest voice with a pending IRQ answers.
+  const int i = std::countr_zero(voicesWithIrqs_);
+  VoiceState& v = voices_[i];
+  // Bits 7 and 6 read 0 for a pending wave and ramp IRQ.
+  const auto value = static_cast<std::uint8_t>(0x20 | i | (v.waveIrq ? 0 : 0x80) | (v.rampIrq ? 0 : 0x40));
+  v.waveIrq = v.rampIrq = false;
+  v.control &= static_cast<std::uint8_t>(~kIrqPending);
+  v.rampControl &= static_cast<std::uint8_t>(~kIrqPending);
+  voicesWithIrqs_ &= ~(1u << i);
+  UpdateVoiceIrqStatus();
+  return value;
 }
 
 // --- IRQs ---
@@ -482,6 +485,7 @@ void Gf1::UpdateVoiceIrqStatus() {
 }
 
 void Gf1::VoiceIrq(VoiceState& v, bool wave) {
+  voicesWithIrqs_ |= 1u << (&v - voices_.data());
   if (wave) {
     v.waveIrq = true;
     v.control |= kIrqPending;

@@ -249,6 +249,8 @@ class Gf1 : public PortDevice, private DmaDevice {
   Event timer2Event_;
   Event irqWatchEvent_;
   std::uint64_t irqsRaised_ = 0;
+  // Bit i: voice i has a wave or ramp IRQ pending (what 8Fh reports, lowest voice first).
+  std::uint32_t voicesWithIrqs_ = 0;
   // Some active voice's wave or ramp runs with its IRQ enabled (checked at every write that
   // can change that, and while it holds at every write).
   bool voiceIrqsArmed_ = false;
