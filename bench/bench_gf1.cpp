@@ -1,6 +1,8 @@
 // How fast the GF1 card mixes: 14 and 32 busy voices (looping 8- and 16-bit samples at
 // assorted pitches, pans and volumes, a ramp every 50 ms), measured as seconds of sound per
-// CPU second, beside a plain memcpy of the same output size as the upper limit.
+// CPU second, beside a plain memcpy of the same output size as the upper limit; and 8
+// looping 8-bit voices under a player's traffic: 1250 timer interrupts a second, each
+// reading the status and 8Fh and writing 45h twice, and new notes every 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -106,6 +108,57 @@ void CardMixing(benchmark::State& state) {
   state.counters["mean_level"] = card.sink.MeanLevel();
 }
 BENCHMARK(CardMixing)->Arg(14)->Arg(32)->Unit(benchmark::kMillisecond);
+
+// One second as a module player drives the card: a music tick every 25 interrupts restarts
+// two voices (ramp down, new pitch and position, ramp up), and every interrupt acknowledges
+// the timer the way the tick handler does.
+void PlaySecondAsAPlayer(BusyCard& card, int& note) {
+  constexpr machine::Nanoseconds kInterrupt = machine::kSecond / 1250;
+  for (int interrupt = 0; interrupt < 1250; ++interrupt) {
+    card.m->InByte(kBase + 0x006);
+    card.Reg8(0x45, 0x00);
+    card.Reg8(0x45, 0x04);
+    if (interrupt % 25 == 5) {
+      for (int k = 0; k < 2; ++k, ++note) {
+        const int v = note % card.voices;
+        card.m->OutByte(kBase + 0x102, static_cast<std::uint8_t>(v));
+        card.Reg8(0x0D, 0x03);
+        card.Reg8(0x06, 0x1F);
+        card.Reg8(0x07, 0x40);
+        card.Reg8(0x08, static_cast<std::uint8_t>(0xC0 + 8 * (note % 6)));
+        card.Reg16(0x01, static_cast<std::uint16_t>(150 + 37 * (note % 19)));
+        card.Address(0x0A, static_cast<std::uint32_t>(1000 + 311 * (note % 50)));
+        card.Reg8(0x0D, 0x00);
+      }
+    }
+    card.m->OutByte(kBase + 0x103, 0x8F);
+    card.m->InByte(kBase + 0x105);
+    card.m->Time().AdvanceTo(card.m->Now() + kInterrupt);
+  }
+  card.m->RenderSoundToNow();
+}
+
+void CardUnderPlayerTraffic(benchmark::State& state) {
+  BusyCard card(14);
+  // Voices 8..13 stop, as a module of 8 channels leaves them; 0..7 play 8-bit loops.
+  for (int v = 0; v < 14; ++v) {
+    card.m->OutByte(kBase + 0x102, static_cast<std::uint8_t>(v));
+    if (v >= 8) {
+      card.Reg8(0x00, 0x03);
+      card.Reg8(0x0D, 0x03);
+    } else {
+      card.Address(0x02, 1000);
+      card.Address(0x04, 19'000);
+      card.Address(0x0A, static_cast<std::uint32_t>(1000 + 97 * v));
+      card.Reg8(0x00, 0x08);
+    }
+  }
+  int note = 0;
+  for (auto _ : state) PlaySecondAsAPlayer(card, note);
+  state.counters["sound_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["mean_level"] = card.sink.MeanLevel();
+}
+BENCHMARK(CardUnderPlayerTraffic)->Unit(benchmark::kMillisecond);
 
 // The same output size (one second of 16-bit stereo at the card's rate) copied with memcpy.
 void MemcpyOfTheOutput(benchmark::State& state) {
