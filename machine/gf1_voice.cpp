@@ -110,42 +110,65 @@ inline std::int32_t Share(std::int32_t sample, SplitGain g) {
   return (sample * g.high + ((sample * g.low) >> kSplitShift)) >> kSplitShift;
 }
 
-// The interpolated samples of `frames` frames stepping `velocity` per frame with no boundary
-// among them; returns the address after the last step.
+// A run is `frames` frames of one voice stepping `velocity` per frame with no boundary among
+// them. Anywhere in memory: each neighbour through its address wrap.
 template <bool kSixteen>
-inline std::int64_t InterpolateRun(const std::uint8_t* dram, std::int16_t* samples, std::size_t frames,
-                                   std::int64_t address, std::int64_t velocity) {
+inline std::int64_t MixRunAnywhere(MixTarget out, const std::uint8_t* dram, std::size_t frames, std::int64_t address,
+                                   std::int64_t velocity, SplitGain left, SplitGain right) {
   for (std::size_t i = 0; i < frames; ++i) {
-    samples[i] = static_cast<std::int16_t>(Interpolated<kSixteen>(dram, address));
+    const std::int32_t sample = Interpolated<kSixteen>(dram, address);
+    out.left[i] += Share(sample, left);
+    out.right[i] += Share(sample, right);
     address += velocity;
   }
   return address;
 }
 
-// An 8-bit voice away from the top of card memory (no neighbour wraps to address 0), with
-// no boundary in the run: both neighbours are one 16-bit load, and
-// a x 256 + (((b - a) x 256 x fraction) >> 9) is a x 256 + (((b - a) x fraction) >> 1).
-inline std::int32_t EightBitSample(const std::uint8_t* dram, std::int64_t address) {
-  std::uint16_t pair;
-  std::memcpy(&pair, dram + (address >> 9), sizeof pair);
-  const std::int32_t a = static_cast<std::int8_t>(pair & 0xFF);
-  const std::int32_t b = static_cast<std::int8_t>(pair >> 8);
-  return a * 256 + (((b - a) * static_cast<std::int32_t>(address & 511)) >> 1);
+// Where no neighbour wraps (8-bit: below the top of memory; 16-bit: below the top of the
+// 128 K-sample block) the two neighbours are one load: a byte pair, a word pair.
+// For 8-bit data a x 256 + (((b - a) x 256 x fraction) >> 9) is
+// a x 256 + (((b - a) x fraction) >> 1).
+template <bool kSixteen>
+inline std::int32_t ContiguousSample(const std::uint8_t* dram, std::int64_t address) {
+  const auto index = static_cast<std::uint32_t>(address >> 9);
+  const auto fraction = static_cast<std::int32_t>(address & 511);
+  if constexpr (kSixteen) {
+    std::uint32_t pair;
+    std::memcpy(&pair, dram + SixteenBitByteAddress(index), sizeof pair);
+    const std::int32_t a = static_cast<std::int16_t>(pair & 0xFFFF);
+    const std::int32_t b = static_cast<std::int16_t>(pair >> 16);
+    return a + (((b - a) * fraction) >> 9);
+  } else {
+    std::uint16_t pair;
+    std::memcpy(&pair, dram + index, sizeof pair);
+    const std::int32_t a = static_cast<std::int8_t>(pair & 0xFF);
+    const std::int32_t b = static_cast<std::int8_t>(pair >> 8);
+    return a * 256 + (((b - a) * fraction) >> 1);
+  }
+}
+
+// Whether every index of a run from `first` to `last` (either order) has its neighbour in
+// the next byte or word.
+template <bool kSixteen>
+inline bool Contiguous(std::int64_t first, std::int64_t last) {
+  const auto low = static_cast<std::uint32_t>(std::min(first, last) >> 9);
+  const auto high = static_cast<std::uint32_t>(std::max(first, last) >> 9);
+  if constexpr (kSixteen) return (low >> 17) == (high >> 17) && (high & 0x1FFFF) != 0x1FFFF;
+  return high < kMemoryMask;
 }
 
 #if defined(__SSE2__)
-// Eight frames at a time: the interpolation in 16-bit lanes (the products widened to 32),
-// each share as two multiply-adds of the sample's 16 bits with the gain's halves. Returns
-// how many frames it mixed (a multiple of 8).
-inline std::size_t MixEightBitRunVector(MixTarget out, const std::uint8_t* dram, std::size_t frames,
-                                        std::int64_t address, std::int64_t velocity, SplitGain left,
-                                        SplitGain right) {
+// Eight frames at a time. Each share is two multiply-adds of the sample's 16 bits with the
+// gain's halves; the fractions run in 16-bit lanes, whose low 9 bits do not care how the
+// sum wraps. Returns how many frames it mixed (a multiple of 8).
+template <bool kSixteen>
+inline std::size_t MixRunVector(MixTarget out, const std::uint8_t* dram, std::size_t frames, std::int64_t address,
+                                std::int64_t velocity, SplitGain left, SplitGain right) {
   const __m128i leftHigh = _mm_set1_epi32(left.high);
   const __m128i leftLow = _mm_set1_epi32(left.low);
   const __m128i rightHigh = _mm_set1_epi32(right.high);
   const __m128i rightLow = _mm_set1_epi32(right.low);
   const __m128i fractionMask = _mm_set1_epi16(511);
-  // The fractions run in 16-bit lanes: their low 9 bits do not care how the sum wraps.
   const auto a0 = static_cast<std::uint16_t>(address);
   const auto v = static_cast<std::uint16_t>(velocity);
   __m128i position = _mm_setr_epi16(static_cast<short>(a0), static_cast<short>(a0 + v), static_cast<short>(a0 + 2 * v),
@@ -164,20 +187,42 @@ inline std::size_t MixEightBitRunVector(MixTarget out, const std::uint8_t* dram,
   };
   std::size_t i = 0;
   for (; i + 8 <= frames; i += 8) {
-    std::uint16_t pairs[8];
-    for (int k = 0; k < 8; ++k) std::memcpy(&pairs[k], dram + ((address + k * velocity) >> 9), sizeof pairs[k]);
-    address += 8 * velocity;
-    const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
     const __m128i fraction = _mm_and_si128(position, fractionMask);
     position = _mm_add_epi16(position, positionStep);
-    const __m128i a256 = _mm_slli_epi16(pair, 8);
-    const __m128i difference = _mm_sub_epi16(_mm_srai_epi16(pair, 8), _mm_srai_epi16(a256, 8));
-    const __m128i productLow = _mm_mullo_epi16(difference, fraction);
-    const __m128i productHigh = _mm_mulhi_epi16(difference, fraction);
-    const __m128i first = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(a256, a256), 16),
-                                        _mm_srai_epi32(_mm_unpacklo_epi16(productLow, productHigh), 1));
-    const __m128i second = _mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(a256, a256), 16),
-                                         _mm_srai_epi32(_mm_unpackhi_epi16(productLow, productHigh), 1));
+    __m128i first;
+    __m128i second;
+    if constexpr (kSixteen) {
+      // Word pairs (a, b) times (-fraction, fraction) make (b - a) x fraction in one
+      // multiply-add, exact in 32 bits.
+      std::uint32_t pairs[8];
+      for (int k = 0; k < 8; ++k) {
+        const auto index = static_cast<std::uint32_t>((address + k * velocity) >> 9);
+        std::memcpy(&pairs[k], dram + SixteenBitByteAddress(index), sizeof pairs[k]);
+      }
+      const __m128i pairLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+      const __m128i pairHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 4));
+      const __m128i negated = _mm_sub_epi16(_mm_setzero_si128(), fraction);
+      const __m128i weightsLow = _mm_unpacklo_epi16(negated, fraction);
+      const __m128i weightsHigh = _mm_unpackhi_epi16(negated, fraction);
+      first = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(pairLow, 16), 16),
+                            _mm_srai_epi32(_mm_madd_epi16(pairLow, weightsLow), 9));
+      second = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(pairHigh, 16), 16),
+                             _mm_srai_epi32(_mm_madd_epi16(pairHigh, weightsHigh), 9));
+    } else {
+      // Byte pairs: (b - a) x fraction widened from 16-bit lanes.
+      std::uint16_t pairs[8];
+      for (int k = 0; k < 8; ++k) std::memcpy(&pairs[k], dram + ((address + k * velocity) >> 9), sizeof pairs[k]);
+      const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+      const __m128i a256 = _mm_slli_epi16(pair, 8);
+      const __m128i difference = _mm_sub_epi16(_mm_srai_epi16(pair, 8), _mm_srai_epi16(a256, 8));
+      const __m128i productLow = _mm_mullo_epi16(difference, fraction);
+      const __m128i productHigh = _mm_mulhi_epi16(difference, fraction);
+      first = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(a256, a256), 16),
+                            _mm_srai_epi32(_mm_unpacklo_epi16(productLow, productHigh), 1));
+      second = _mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(a256, a256), 16),
+                             _mm_srai_epi32(_mm_unpackhi_epi16(productLow, productHigh), 1));
+    }
+    address += 8 * velocity;
     add(out.left + i, share(first, leftHigh, leftLow));
     add(out.left + i + 4, share(second, leftHigh, leftLow));
     add(out.right + i, share(first, rightHigh, rightLow));
@@ -187,34 +232,26 @@ inline std::size_t MixEightBitRunVector(MixTarget out, const std::uint8_t* dram,
 }
 #endif
 
-// Returns the address after the last step.
-inline std::int64_t MixEightBitRun(MixTarget out, const std::uint8_t* dram, std::size_t frames,
-                                   std::int64_t address, std::int64_t velocity, const Gains& gains) {
+// Mixes a run; returns the address after its last step.
+template <bool kSixteen>
+inline std::int64_t MixRun(MixTarget out, const std::uint8_t* dram, std::size_t frames, std::int64_t address,
+                           std::int64_t velocity, const Gains& gains) {
   const SplitGain left = Split(gains.left);
   const SplitGain right = Split(gains.right);
+  const std::int64_t last = address + static_cast<std::int64_t>(frames - 1) * velocity;
+  if (!Contiguous<kSixteen>(address, last)) return MixRunAnywhere<kSixteen>(out, dram, frames, address, velocity, left, right);
   std::size_t i = 0;
 #if defined(__SSE2__)
-  i = MixEightBitRunVector(out, dram, frames, address, velocity, left, right);
+  i = MixRunVector<kSixteen>(out, dram, frames, address, velocity, left, right);
   address += static_cast<std::int64_t>(i) * velocity;
 #endif
   for (; i < frames; ++i) {
-    const std::int32_t sample = EightBitSample(dram, address);
+    const std::int32_t sample = ContiguousSample<kSixteen>(dram, address);
     out.left[i] += Share(sample, left);
     out.right[i] += Share(sample, right);
     address += velocity;
   }
   return address;
-}
-
-// Adds samples at a voice's gains into the stereo accumulator.
-inline void AddRun(MixTarget out, const std::int16_t* samples, std::size_t frames, const Gains& gains) {
-  const SplitGain left = Split(gains.left);
-  const SplitGain right = Split(gains.right);
-  for (std::size_t i = 0; i < frames; ++i) {
-    const std::int32_t s = samples[i];
-    out.left[i] += Share(s, left);
-    out.right[i] += Share(s, right);
-  }
 }
 
 // The same sample for `frames` frames.
@@ -364,7 +401,6 @@ std::size_t Gf1::MixWave(VoiceState& v, MixTarget out, std::size_t frames) {
     return frames;
   }
   std::int64_t velocity = (v.control & kDown) ? -step : step;
-  std::int16_t samples[kBlockFrames];
   std::size_t done = 0;
   while (done < frames) {
     // The boundary: end going up (address >= end), start going down (address <= start).
@@ -373,13 +409,7 @@ std::size_t Gf1::MixWave(VoiceState& v, MixTarget out, std::size_t frames) {
     const std::int64_t room = velocity > 0 ? std::int64_t{v.end} - address : address - std::int64_t{v.start};
     const bool boundary = room <= step * static_cast<std::int64_t>(left);
     const std::size_t run = !boundary ? left : room <= 0 ? 1 : static_cast<std::size_t>((room + step - 1) / step);
-    const std::int64_t last = address + static_cast<std::int64_t>(run - 1) * velocity;
-    if (!kSixteen && (std::max(address, last) >> 9) < kMemoryMask) {
-      address = MixEightBitRun(out.At(done), dram, run, address, velocity, g);
-    } else {
-      address = InterpolateRun<kSixteen>(dram, samples, run, address, velocity);
-      AddRun(out.At(done), samples, run, g);
-    }
+    address = MixRun<kSixteen>(out.At(done), dram, run, address, velocity, g);
     done += run;
     if (boundary && !TakeBoundary(v, address, velocity)) break;
   }

@@ -164,7 +164,7 @@ TEST(Gf1Law, BusyVoicesMixAsTheLawSaysFrameForFrame) {
   Gf1Bench b;
   std::span<std::uint8_t> dram = b.Card().CardMemory();
   std::uint32_t seed = 12345;
-  for (std::uint32_t i = 0; i < 0x60000; ++i) {
+  for (std::uint32_t i = 0; i < Gf1::kMemoryBytes; ++i) {
     seed = seed * 1103515245 + 12345;
     dram[i] = static_cast<std::uint8_t>(seed >> 16);
   }
@@ -174,6 +174,9 @@ TEST(Gf1Law, BusyVoicesMixAsTheLawSaysFrameForFrame) {
       {At(9000), At(9999), At(9500, 511), 3001, 0xFFF0, 15, false},   // near three a frame
       {At(20000), At(20023), At(20010), 811, 0xC100, 3, false},       // short loop
       {At(0x40100), At(0x40900), At(0x40400, 3), 700, 0xEA00, 11, true},  // 16-bit
+      // 16-bit across the top of its 128 K-sample block: index 5FFFFh's neighbour is the
+      // block's first word
+      {At(0x5FFC0), At(0x60040), At(0x5FFF0, 100), 2900, 0xE000, 9, true},
   };
   b.Start(14);
   for (std::size_t i = 0; i < voices.size(); ++i) {
