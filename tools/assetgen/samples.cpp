@@ -284,7 +284,7 @@ s3m::Sample Pluck() {
 }
 
 s3m::Sample NoiseLoop() {
-  constexpr double kRate = 22050;
+  constexpr double kRate = kNoiseMiddleCRate;
   Rng rng(26);
   OnePole lp(3200, kRate), hp(300, kRate);
   Signal s = Render(0.4, kRate, [&](double, int) { return hp.High(lp.Low(rng.Uniform() * 2 - 1)); });

@@ -30,6 +30,9 @@ enum Instrument : std::uint8_t {
   kInstrumentCount = kPad,
 };
 
+// The riser noise's playback rate at C-4: the song reckons its risers' portamento from it.
+constexpr double kNoiseMiddleCRate = 22050;
+
 std::vector<s3m::Sample> MakeSamples();
 
 }  // namespace assetgen
