@@ -203,6 +203,9 @@ TEST(Gf1Law, BusyVoicesMixAsTheLawSaysFrameForFrame) {
       if (address >= v.end) address = v.start + (address - v.end) % (v.end - v.start);
     }
   }
+  // Loud enough that the sum clips now and then.
+  const auto clips = [](std::int64_t x) { return x < -32768 || x > 32767; };
+  EXPECT_GT(std::count_if(left.begin(), left.end(), clips) + std::count_if(right.begin(), right.end(), clips), 50);
   for (std::size_t f = 0; f < kFrames; ++f) {
     ASSERT_EQ(b.sink.Left(f), std::clamp<std::int64_t>(left[f], -32768, 32767)) << "frame " << f;
     ASSERT_EQ(b.sink.Right(f), std::clamp<std::int64_t>(right[f], -32768, 32767)) << "frame " << f;
