@@ -150,15 +150,19 @@ s3m::Pattern Drop(bool second) {
   return b.Pattern();
 }
 
-// Order 7: the breakdown, Dm-Am-F-E in half time; held chords and a lone lead that slurs
-// from note to note, with its echo.
+// Order 7: the breakdown, Dm-Am-F-E in half time; held chords over a pad that drifts with
+// a slow vibrato, a softer bass, and a lone lead that slurs from note to note, with its
+// echo.
 s3m::Pattern Breakdown() {
   B b;
   HalfTimeKick(b, 62);
   for (int r = 8; r < 64; r += 16) b.Play(r, kClapCh, Note(kC, 4), kClap, 36).Play(r + 3, kClapCh, Note(kC, 4), kClap, 12);
   HeldChords(b, kBreakdown, 56, 0xF1);
-  for (int bar = 0; bar < 4; ++bar) b.Play(bar * 16, kPadCh, Note(kBreakdown[bar].root, 4), kPad, 40);
-  GlidingBass(b, kBreakdown, 48);
+  for (int r = 0; r < 64; ++r) {
+    if (r % 16 == 0) b.Play(r, kPadCh, Note(kBreakdown[r / 16].root, 4), kPad, 40);
+    else b.Effect(r, kPadCh, 'H', 0x21);  // 1.6 Hz, a fifth of a semitone
+  }
+  GlidingBass(b, kBreakdown, 38);
   Melody(b, kLeadCh, kBreakdownLine, kLead, 40, kSlurred);
   Echo(b, kLeadCh, 1, 3, 20);
   OffbeatOpenHats(b, 12);
@@ -315,7 +319,7 @@ s3m::Pattern Calm(int which) {
   Echo(b, kLeadCh, 2, 2, 22);
   if (which == 3) {
     SnareRoll(b, 48, 16, kCalmSpeed);
-    Riser(b, 32, 8, 44);
+    Riser(b, 32, 8, 44, kCalmSpeed);
   }
   return b.Pattern();
 }

@@ -243,11 +243,10 @@ void PluckEcho(B& b, int first, int end, int volume) {
 // the pattern's end, and cut on the last row so the next downbeat lands after a breath.
 // The pitch rises as the period shrinks: the slide is set to take C-3's period (856 x
 // 8363 / rate in the command's units) down by at most three quarters, two octaves, over
-// the riser's effect ticks at speed 6 (fewer at the calm speed, so less), so it never runs
-// into the top of the players' range.
-void Riser(B& b, int from, int startVolume, int endVolume) {
+// the riser's effect ticks, so it never runs into the top of the players' range.
+void Riser(B& b, int from, int startVolume, int endVolume, int speed) {
   const double c3Period = 856.0 * 8363.0 / kNoiseMiddleCRate;
-  const int slidingTicks = (63 - from) * (kSpeed - 1);
+  const int slidingTicks = (63 - from) * (speed - 1);
   const int slide = std::max(1, static_cast<int>(0.75 * c3Period / slidingTicks));
   b.Play(from, kFxCh, Note(kC, 3), kNoise, startVolume);
   for (int r = from + 1; r < 63; ++r) {

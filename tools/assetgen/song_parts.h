@@ -97,6 +97,6 @@ constexpr Phrasing kPlain{};
 void Melody(B& b, int channel, std::string_view tokens, int instrument, int volume, Phrasing phrasing = kSinging);
 void Echo(B& b, int from, int rowsLate, int ticksLate, int volume);
 void PluckEcho(B& b, int first, int end, int volume);
-void Riser(B& b, int from, int startVolume, int endVolume);
+void Riser(B& b, int from, int startVolume, int endVolume, int speed = kSpeed);
 
 }  // namespace assetgen::song
