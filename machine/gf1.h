@@ -88,6 +88,8 @@ class Gf1 : public PortDevice, private DmaDevice {
   void RenderToNow();
   unsigned OutputRate() const { return rateHz_; }
   int ActiveVoices() const { return activeVoices_; }
+  // Frames rendered so far: those due by the last access that rendered, which may be behind
+  // now (RenderToNow catches up).
   std::uint64_t FramesRendered() const { return framesBeforeEpoch_ + framesSinceEpoch_; }
   // The earliest virtual time by which `totalFrames` frames (counted like FramesRendered) are
   // due, at the current rate.
