@@ -184,6 +184,9 @@ void Playback::CellStart(unsigned k) {
     c.Command = cell.Command;
     c.Info = cell.Parameter;
     c.VolumeColumn = cell.Volume;
+    // Tremolo swings the heard volume around BaseVolume; a row without it is heard at the
+    // untouched volume again. (Note cut also leaves BaseVolume, but a cut stays cut.)
+    if (c.PrevCommand == kCmdTremolo && c.Command != kCmdTremolo) c.ChannelVolume = c.BaseVolume;
 
     c.VibratoWasOn = c.VibratoOn;
     c.VibratoOn = 0;

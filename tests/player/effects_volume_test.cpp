@@ -85,6 +85,15 @@ TEST_F(EffectsVolume, TremoloSwingsAroundTheBaseVolume) {
   EXPECT_EQ(Channel(0).BaseVolume, 32);
 }
 
+// After a tremolo row the next row without tremolo is heard at the base volume at once.
+TEST_F(EffectsVolume, TheRowAfterTremoloIsHeardAtTheBaseVolume) {
+  TestSong song;
+  song.patterns[0].At(0, 0, Cell(0x40, 0, kCmdTremolo, 0x48, 32));
+  Start(song);
+  EXPECT_EQ(VolumeTrace(6), (V{32, 44, 54, 61, 64, 61}));
+  EXPECT_EQ(VolumeTrace(6), V(6, 32));
+}
+
 // Tremor 23h: two effect ticks at the tremor volume, three silent, counting on across rows.
 TEST_F(EffectsVolume, TremorTwoOnThreeOff) {
   TestSong song;
