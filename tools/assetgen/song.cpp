@@ -52,8 +52,9 @@ void SpeedAndTempo(B& b, int speed, int tempo) {
 
 // Order 0: the chord swells in by volume slides on every row, so its level, and with it the
 // picture's brightness, follows it tick by tick. Each beat climbs on three rows and eases
-// on the fourth (D10 D10 D10 D01: +10 a beat) until the chord is near the top, after a bar
-// and a half; from there it breathes with the beat (D10 D10 D01 D01) between 54 and 64.
+// on the fourth (D10 D10 D10 D01: +10 a beat, from 4) until the chord is near the top,
+// after five beats; from there it breathes with the beat (D10 D10 D01 D01) between 54 and
+// 64.
 // Each bar's new chord takes up the volume where the slides have brought it. The pad
 // swells in under it by fine slides (D1F, a step a row) and a riser leads into order 1.
 s3m::Pattern Intro() {
@@ -81,6 +82,13 @@ s3m::Pattern Intro() {
   return b.Pattern();
 }
 
+// The phrase's loud hits on the strips' channels (orders 1 to 4): the arpeggio's first
+// pluck and an open hat that rings into the next phrase.
+void PhraseAccents(B& b) {
+  b.Volume(0, kArpCh, 42);
+  b.Play(62, kOpenHatCh, Note(kC, 4), kOpenHat, 44);
+}
+
 // Orders 1 and 2: hats and the arpeggio; the bass and a soft half-time kick in order 2.
 s3m::Pattern HatsAndArpeggio(bool withBass) {
   B b;
@@ -88,6 +96,7 @@ s3m::Pattern HatsAndArpeggio(bool withBass) {
   OffbeatOpenHats(b, 16);
   PumpingStabs(b, kMain, 60, 0x02);
   Arpeggio(b, kMain, 24, 2);
+  PhraseAccents(b);
   PadRoots(b, kMain, 30);
   for (int r = 12; r < 64; r += 16) b.Play(r, kClapCh, Note(kC, 4), kClap, 14);  // ghost claps
   if (withBass) {
@@ -97,14 +106,15 @@ s3m::Pattern HatsAndArpeggio(bool withBass) {
   return b.Pattern();
 }
 
-// Orders 3 and 4: the build. Claps and a steady kick; toms; in order 4 a tom groove, the
-// arpeggio's echo, a riser and a snare roll into the drop.
+// Orders 3 and 4: the build. Claps and a steady kick; toms and a hat roll; in order 4 a
+// tom groove, the arpeggio's echo, a riser and a snare roll into the drop.
 s3m::Pattern Build(bool second) {
   B b;
   Hats(b, 22);
   OffbeatOpenHats(b, 18);
   PumpingStabs(b, kMain, 62, 0x02);
   Arpeggio(b, kMain, 26, 2);
+  PhraseAccents(b);
   RollingBass(b, kMain, 46);
   PadRoots(b, kMain, 30);
   FourOnFloor(b, second ? 52 : 46);
@@ -112,6 +122,7 @@ s3m::Pattern Build(bool second) {
     Claps(b, 26);
     TomFill(b, 24, 40);
     TomFill(b, 56, 50);
+    HatRoll(b, 60, 30);
   } else {
     Claps(b, 30, 48);
     TomGroove(b, 34);
@@ -137,7 +148,7 @@ s3m::Pattern Drop(bool second) {
     OffbeatBass(b, kMain, 52);
     Arpeggio(b, kMain, 26, 2);
     for (int r = 6; r < 64; r += 8) Tom(b, r, (r / 8) % 2 ? Note(kE, 4) : Note(kG, 4), 30);
-    PluckEcho(b, 3, 64, 22);
+    PluckEcho(b, 3, 64, 22, 44);
     Tom(b, 60, Note(kA, 3), 56);
   } else {
     HitAccent(b, 0, 50);

@@ -47,6 +47,13 @@ void OffbeatOpenHats(B& b, int volume, int rows) {
     b.Play(r, kOpenHatCh, Note(kC, 4), kOpenHat, volume).Effect(r, kOpenHatCh, 'S', (r / 4) % 2 ? 0x8B : 0x84);
 }
 
+// Closed hats doubled by retrigger (Q03: a second hit three ticks in) from `from` to the
+// pattern's end, a step louder each row: a fill into the next phrase.
+void HatRoll(B& b, int from, int volume) {
+  for (int r = from; r < 64; ++r)
+    b.Play(r, kHatCh, Note(kC, 4), kClosedHat, volume + 4 * (r - from)).Effect(r, kHatCh, 'Q', 0x03);
+}
+
 void Claps(B& b, int volume, int rows) {
   for (int r = 4; r < rows; r += 8) b.Play(r, kClapCh, Note(kC, 4), kClap, volume);
 }
@@ -230,11 +237,13 @@ void Echo(B& b, int from, int rowsLate, int ticksLate, int volume) {
 // The arpeggio's echo while the pair strips are on screen (orders 4 and 5, where channel
 // 12 places them): a pluck on the chord's root, three ticks after the row that follows each
 // beat (SD3), swinging between the sides (S8x on the row before, while the last pluck has
-// died away).
-void PluckEcho(B& b, int first, int end, int volume) {
+// died away). With `barAccent`, each bar's first pluck rings out at that volume, a
+// syncopated answer to the downbeat.
+void PluckEcho(B& b, int first, int end, int volume, int barAccent) {
   for (int r = first; r < end; r += 4) {
     const bool right = (r / 4) % 2;
-    b.Play(r, kEchoCh, Note(kMain[r / 16].root, 5), kPluck, volume - right * 6).Effect(r, kEchoCh, 'S', 0xD3);
+    const int v = (barAccent >= 0 && r % 16 < 4) ? barAccent : volume - right * 6;
+    b.Play(r, kEchoCh, Note(kMain[r / 16].root, 5), kPluck, v).Effect(r, kEchoCh, 'S', 0xD3);
     if (r > 0 && b.At(r - 1, kEchoCh).Empty()) b.Effect(r - 1, kEchoCh, 'S', right ? 0x8C : 0x83);
   }
 }

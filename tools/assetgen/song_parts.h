@@ -61,6 +61,7 @@ void FourOnFloor(B& b, int volume, int fromBar = 0, int toBar = 4);
 void HalfTimeKick(B& b, int volume);
 void Hats(B& b, int loudest, int rows = 64);
 void OffbeatOpenHats(B& b, int volume, int rows = 64);
+void HatRoll(B& b, int from, int volume);
 void Claps(B& b, int volume, int rows = 64);
 void SnareRoll(B& b, int from, int volume, int speed = kSpeed);
 void Tom(B& b, int row, int note, int volume);
@@ -96,7 +97,7 @@ constexpr Phrasing kPlain{};
 
 void Melody(B& b, int channel, std::string_view tokens, int instrument, int volume, Phrasing phrasing = kSinging);
 void Echo(B& b, int from, int rowsLate, int ticksLate, int volume);
-void PluckEcho(B& b, int first, int end, int volume);
+void PluckEcho(B& b, int first, int end, int volume, int barAccent = -1);
 void Riser(B& b, int from, int startVolume, int endVolume, int speed = kSpeed);
 
 }  // namespace assetgen::song
