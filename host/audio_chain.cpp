@@ -52,7 +52,9 @@ void AudioChain::ApplyGain(std::vector<float>& out, std::size_t from) const {
 }
 
 std::int16_t ToPcm16(float sample) {
-  const float scaled = std::nearbyint(sample * 32768.0f);
+  // rint rounds as nearbyint does (to nearest, ties to even, in the default mode) without
+  // saving and restoring the floating-point environment on every sample.
+  const float scaled = std::rint(sample * 32768.0f);
   return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));
 }
 
