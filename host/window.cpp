@@ -13,6 +13,15 @@ Window::Window(WindowOptions options) : options_(std::move(options)), pixels_(kF
     error_ = std::string("SDL video: ") + SDL_GetError();
     return;
   }
+  // With no display SDL falls back to a driver that shows nothing; unless that driver was
+  // asked for by name (tests do), there is no display to show the frames on.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  if (invisible && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
+    error_ = std::string("no display found; SDL would use its invisible ") + driver + " driver";
+    return;
+  }
   const int scale = options_.scale < 1 ? 1 : options_.scale;
   // Fullscreen from the start is asked for at creation, so the window is made at the desktop's
   // size rather than resized later.

@@ -44,4 +44,14 @@ set -e
 [ "$code" -ne 0 ] || fail "a run without a display exited with 0"
 [ "$(wc -l <"$work/nodisplay.err")" -eq 1 ] || fail "no-display message: $(cat "$work/nodisplay.err")"
 grep -q -- "--render" "$work/nodisplay.err" || fail "no-display message does not point to --render"
+
+# Left to choose its own driver, SDL falls back to one that shows nothing: that is no display
+# either. (Libraries tried on the way may print lines of their own.)
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$build/zorbeline" --show-dir "$work/empty" \
+  >"$work/fallback.out" 2>"$work/fallback.err"
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "a run with only SDL's invisible drivers exited with $code"
+grep -q "^zorbeline: no display.*--render" "$work/fallback.err" || fail "fallback message: $(cat "$work/fallback.err")"
 echo "show ends: all checks passed"
