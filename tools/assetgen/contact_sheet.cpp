@@ -1,12 +1,11 @@
 #include "assetgen/contact_sheet.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
 #include "assetgen/pictures.h"
+#include "host/png_writer.h"
 
 namespace assetgen {
 namespace {
@@ -47,24 +46,14 @@ void DrawLabel(Canvas& c, const std::string& text, int x, int y) {
 }
 
 void WritePng(const std::string& path, const Canvas& c) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    throw std::runtime_error("cannot encode " + path);
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(std::size_t(c.Width()) * c.Height() * 3);
+  for (int y = 0; y < c.Height(); ++y) {
+    const Rgb8* row = c.Row(y);
+    for (int x = 0; x < c.Width(); ++x) rgb.insert(rgb.end(), {row[x].r, row[x].g, row[x].b});
   }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(c.Width()), static_cast<png_uint_32>(c.Height()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < c.Height(); ++y)
-    png_write_row(png, reinterpret_cast<png_const_bytep>(c.Row(y)));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
+  std::string error;
+  if (!host::WritePng(path, c.Width(), c.Height(), rgb, error)) throw std::runtime_error(error);
 }
 
 }  // namespace
