@@ -6,12 +6,16 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 WERROR     := $(if $(ZORBELINE_WERROR),ON,$(if $(CI),ON,OFF))
 
-.PHONY: all deps configure build run test test-asan bench fuzz clean
+.PHONY: all deps test-deps configure build run test test-asan bench fuzz clean
 
 all: build
 
+# What building and running need; the tests add their tools and the real modules.
 deps:
-	@scripts/install-deps
+	@scripts/install-deps base
+
+test-deps:
+	@scripts/install-deps base test modules
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORBELINE_WERROR=$(WERROR) >/dev/null
@@ -22,19 +26,19 @@ build: configure
 run: build
 	$(BUILD)/zorbeline
 
-test: build
+test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-test-asan: deps
+test-asan: test-deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORBELINE_SANITIZE=ON \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZORBELINE_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
-bench: build
+bench: test-deps build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
-fuzz: deps
+fuzz: test-deps
 	@fuzz/make-seeds
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBELINE_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
