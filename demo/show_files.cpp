@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "machine/machine.h"
+
 namespace demo::files {
 
 namespace {

@@ -1,12 +1,20 @@
 // The files the show reads, by the DOS names it opens them with (the module in the current
 // directory, everything else under "data\"), in the order of their first read, and the
-// whole-file read that four of them need.
+// whole-file read that four of them need. This is the one list of the show's files: the
+// asset generator writes these names, the build lists them as its outputs, and the tests
+// iterate them.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "machine/machine.h"
+#include "machine/types.h"
+
+namespace machine {
+class Machine;
+}
 
 namespace demo::files {
 
@@ -34,6 +42,22 @@ inline constexpr std::string_view kObjectTexture = "data\\k.256";
 inline constexpr std::string_view kSecondObject = "data\\20.v4";
 inline constexpr std::string_view kScrollPicture = "data\\code.sci";
 inline constexpr std::string_view kLastPalette = "data\\pal1.pal";
+
+// Every file above, the module first, then the 23 data files in the order of their first read.
+inline constexpr std::array kAll = {
+    kModule,    kStartPalette, kScalePalette, kBackdrop,    kFirstLogo,     kFirstOverlay, kSecondLogo,    kTitle,
+    kThirdLogo, kHeightField,  kBumpPalette,  kLightMap,    kObjectPalette, kEnvTexture,   kFirstObject,   kWarpColumns,
+    kWarpRows,  kWarpTexture,  kFont,         kTextPalette, kObjectTexture, kSecondObject, kScrollPicture, kLastPalette,
+};
+
+// A file's name as a path relative to the show folder on the host ("data/kep.sci").
+inline std::string HostPath(std::string_view dosName) {
+  std::string path(dosName);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
 
 // The size of a file, or the run-time error of the failed open or seek.
 std::uint32_t FileSizeOrDie(machine::Machine& m, std::string_view fileName);

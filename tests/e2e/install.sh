@@ -14,8 +14,9 @@ for command in zorbeline gf1play; do
   [ -x "$prefix/bin/$command" ] || fail "no $command in $prefix/bin"
 done
 show=$prefix/share/zorbeline
-[ -f "$show/zorbel2.s3m" ] || fail "no module installed"
-[ "$(ls "$show/data" | wc -l)" -eq 23 ] || fail "$(ls "$show/data" | wc -l) data files installed, not 23"
+# The installed show folder is the generated one, file for file (the tools tests check that
+# the generated folder holds the show's list of its files).
+diff -r "$build/show" "$show" >/dev/null || fail "the installed show folder differs from $build/show"
 
 # Without --show-dir the installed command uses the installed folder, from any directory.
 "$prefix/bin/zorbeline" --help | grep -q -- "--show-dir.*=$show" || fail "the installed default show folder is not $show"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/show_files.h"
 #include "machine/machine.h"
 
 namespace tools_test {
@@ -22,10 +23,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline std::filesystem::path ShowFolder() { return ZORBELINE_SHOW_DIR; }
 
-// The bytes of a file of the show folder ("zorbel2.s3m", "data/kep.sci"); empty, with a
-// failure recorded, when it is missing.
-inline Bytes ShowFile(const std::string& relative) {
-  std::ifstream in(ShowFolder() / relative, std::ios::binary);
+// The bytes of a file of the show folder ("zorbel2.s3m", "data/kep.sci", or a DOS name of
+// the show's list); empty, with a failure recorded, when it is missing.
+inline Bytes ShowFile(std::string_view relative) {
+  std::ifstream in(ShowFolder() / demo::files::HostPath(relative), std::ios::binary);
   if (!in) {
     ADD_FAILURE() << "missing from the show folder: " << relative;
     return {};

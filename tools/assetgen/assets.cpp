@@ -8,9 +8,12 @@
 #include "assetgen/pictures.h"
 #include "assetgen/previews.h"
 #include "assetgen/textures.h"
+#include "demo/show_files.h"
 
 namespace assetgen {
 namespace {
+
+namespace files = demo::files;
 
 IndexImage FirstRowsCleared(IndexImage image, int rows) {
   std::fill(image.pixels.begin(), image.pixels.begin() + rows * image.width, 0);
@@ -44,30 +47,30 @@ Art MakeArt() {
 std::vector<ShowFile> MakeShowFiles(const Art& art) {
   const ScenePalettes& p = art.palettes;
   return {
-      {"zorbel2.s3m", MakeModule()},
-      {"data/data1.pal", p.opening.File()},
-      {"data/paletta.pal", p.logos.File()},
-      {"data/kep.sci", PictureFile(art.skyline, p.logos)},
-      {"data/3.sci", PictureFile(art.logoSheet, p.logos)},
-      {"data/1.sci", PictureFile(art.pairSheet, p.logos)},
-      {"data/2.sci", PictureFile(art.beatSheet, p.logos)},
-      {"data/zorbelin.sci", PictureFile(art.title, p.logos)},
-      {"data/toocool.sci", PictureFile(art.tooCool, p.logos)},
-      {"data/turbina.sci", PictureFile(art.turbine, p.bump)},
-      {"data/bump.pal", p.bump.File()},
-      {"data/ss.sss", art.lightMap},
-      {"data/vect4.pal", p.object.File()},
-      {"data/env1.256", TextureFile(art.studio, 65536)},
-      {"data/9.v4", ObjectFile(art.knot)},
-      {"data/szar1.pin", art.warp.column},
-      {"data/fasz3.---", art.warp.row},
-      {"data/hatter5.sci", PictureFile(art.circuitTile, p.tile)},
-      {"data/chars2.dat", art.font},
-      {"data/pal2.pal", p.text.File()},
-      {"data/k.256", TextureFile(art.sunset, 65535)},
-      {"data/20.v4", ObjectFile(art.torus)},
-      {"data/code.sci", PictureFile(art.codeListing, p.code)},
-      {"data/pal1.pal", p.code.File()},
+      {files::kModule, MakeModule()},
+      {files::kStartPalette, p.opening.File()},
+      {files::kScalePalette, p.logos.File()},
+      {files::kBackdrop, PictureFile(art.skyline, p.logos)},
+      {files::kFirstLogo, PictureFile(art.logoSheet, p.logos)},
+      {files::kFirstOverlay, PictureFile(art.pairSheet, p.logos)},
+      {files::kSecondLogo, PictureFile(art.beatSheet, p.logos)},
+      {files::kTitle, PictureFile(art.title, p.logos)},
+      {files::kThirdLogo, PictureFile(art.tooCool, p.logos)},
+      {files::kHeightField, PictureFile(art.turbine, p.bump)},
+      {files::kBumpPalette, p.bump.File()},
+      {files::kLightMap, art.lightMap},
+      {files::kObjectPalette, p.object.File()},
+      {files::kEnvTexture, TextureFile(art.studio, 65536)},
+      {files::kFirstObject, ObjectFile(art.knot)},
+      {files::kWarpColumns, art.warp.column},
+      {files::kWarpRows, art.warp.row},
+      {files::kWarpTexture, PictureFile(art.circuitTile, p.tile)},
+      {files::kFont, art.font},
+      {files::kTextPalette, p.text.File()},
+      {files::kObjectTexture, TextureFile(art.sunset, 65535)},
+      {files::kSecondObject, ObjectFile(art.torus)},
+      {files::kScrollPicture, PictureFile(art.codeListing, p.code)},
+      {files::kLastPalette, p.code.File()},
   };
 }
 

@@ -2,7 +2,7 @@
 // the name the show opens it by.
 #pragma once
 
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "assetgen/bytes.h"
@@ -28,11 +28,11 @@ struct Art {
 Art MakeArt();
 
 struct ShowFile {
-  std::string name;  // relative to the show folder: "zorbel2.s3m" or "data/<name>"
+  std::string_view name;  // as the show opens it (demo/show_files.h): "zorbel2.s3m", "data\\kep.sci"
   Bytes bytes;
 };
 
-// The 23 data files, in the order the show reads them, and the module.
+// The module and the 23 data files, in the order of the show's list of its files.
 std::vector<ShowFile> MakeShowFiles(const Art& art);
 
 // Every picture, texture and the font through its scene's palette, plus previews of the

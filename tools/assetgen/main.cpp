@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "assetgen/assets.h"
+#include "demo/show_files.h"
 
 int main(int argc, char** argv) {
   std::string out, sheet;
@@ -25,7 +26,9 @@ int main(int argc, char** argv) {
   }
   try {
     const assetgen::Art art = assetgen::MakeArt();
-    for (const assetgen::ShowFile& f : assetgen::MakeShowFiles(art)) assetgen::WriteFile(out + "/" + f.name, f.bytes);
+    for (const assetgen::ShowFile& f : assetgen::MakeShowFiles(art)) {
+      assetgen::WriteFile(out + "/" + demo::files::HostPath(f.name), f.bytes);
+    }
     if (!sheet.empty()) assetgen::WriteContactSheet(sheet, assetgen::MakeSheetEntries(art));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", argv[0], e.what());
