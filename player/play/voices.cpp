@@ -23,9 +23,16 @@ std::uint32_t Playback::NotePeriod(std::uint32_t periodFactor, unsigned semitone
 }
 
 std::uint16_t Playback::FrequencyOf(std::uint32_t period) const {
-  // A period of 0 (only reachable by linear pitches far above the table) plays as period 1
-  // instead of dividing by zero; like every small period, the result wraps to 16 bits.
-  return static_cast<std::uint16_t>(state_.RateConstant / (period == 0 ? 1u : period));
+  // The chip steps by FC >> 1, so only even values are distinct pitches: the value is
+  // RateConstant / period rounded to the nearest even number, which keeps every note within
+  // one unit (half a chip step) of its period's rate. Truncating here and again in the chip
+  // left low notes up to a whole step flat (an S3M D#2 of an 8,363 Hz sample: 56 for 57.7,
+  // 3 % low). A period of 0 (only reachable by linear pitches far above the table) plays as
+  // period 1 instead of dividing by zero; like every small period, the result wraps to
+  // 16 bits.
+  const std::uint64_t p = period == 0 ? 1u : period;
+  const std::uint64_t steps = (std::uint64_t{state_.RateConstant} + p) / (2 * p);
+  return static_cast<std::uint16_t>(2 * steps);
 }
 
 void Playback::PeriodToNote(ChannelState& c) {

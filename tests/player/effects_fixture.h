@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/player/card_frequency.h"
 #include "tests/player/play_fixture.h"
 
 namespace player::play_testing {
@@ -29,7 +30,7 @@ inline std::uint32_t ExpectedPeriod(unsigned semitone, unsigned octave) {
   return (4096u * base) >> 8 >> octave;
 }
 inline std::uint16_t ExpectedFrequency(unsigned semitone, unsigned octave) {
-  return static_cast<std::uint16_t>(332528u / ExpectedPeriod(semitone, octave));
+  return CardFrequency(ExpectedPeriod(semitone, octave));
 }
 
 class EffectsFixture : public PlayFixture {

@@ -70,7 +70,7 @@ TEST_F(EffectsPitch, PortamentosInPeriodMode) {
   EXPECT_EQ(PeriodTrace(6), V(6, 1697));
   EXPECT_EQ(PeriodTrace(6), V(6, 1709));
   EXPECT_EQ(PeriodTrace(6), V(6, 1712));
-  EXPECT_EQ(Voice(0).frequency, 332528 / 1712);
+  EXPECT_EQ(Voice(0).frequency, CardFrequency(1712));
 }
 
 // Linear mode: one parameter unit is 1/16 semitone per tick (extra fine: 1/64 once).
@@ -108,7 +108,7 @@ TEST_F(EffectsPitch, TonePortamentoStopsAtItsTarget) {
   }
   const int d4 = static_cast<int>(ExpectedPeriod(2, 4));
   EXPECT_EQ(periods, (V{1712, 1648, 1584, d4, d4, d4}));
-  EXPECT_EQ(Voice(0).frequency, 332528 / d4);
+  EXPECT_EQ(Voice(0).frequency, CardFrequency(d4));
   EXPECT_EQ(PeriodTrace(6), (V{d4, d4 + 64, d4 + 128, 1712, 1712, 1712}));
   EXPECT_EQ(Channel(0).ChannelVolume, 54);
 }
@@ -140,7 +140,7 @@ TEST_F(EffectsPitch, GlissandoPlaysWholeSemitones) {
       const int cs4 = ExpectedFrequency(1, 4), d4 = ExpectedFrequency(2, 4);
       EXPECT_EQ(heard, (V{ExpectedFrequency(0, 4), cs4, d4, d4}));
     } else {
-      EXPECT_EQ(heard, (V{332528 / 1712, 332528 / 1648, 332528 / 1584, ExpectedFrequency(2, 4)}));
+      EXPECT_EQ(heard, (V{CardFrequency(1712), CardFrequency(1648), CardFrequency(1584), ExpectedFrequency(2, 4)}));
     }
     player.StopPlayback();
   }
@@ -153,10 +153,10 @@ TEST_F(EffectsPitch, VibratoLeavesThePeriodAlone) {
   song.patterns[0].At(0, 0, Cell(0x40, 0, kCmdVibrato, 0x48)).At(1, 0, Note(kNoNote, kNoInstrument, 64));
   Start(song);
   V expected;
-  for (unsigned t = 0; t < 6; ++t) expected.push_back(332528 / (1712 + ((Sine(16 * t) * 8) >> 5)));
+  for (unsigned t = 0; t < 6; ++t) expected.push_back(CardFrequency(1712 + ((Sine(16 * t) * 8) >> 5)));
   EXPECT_EQ(FrequencyTrace(6), expected);
   EXPECT_EQ(Channel(0).Period, 1712u);
-  EXPECT_EQ(FrequencyTrace(1), V{332528 / 1712});
+  EXPECT_EQ(FrequencyTrace(1), V{CardFrequency(1712)});
 }
 
 // One channel's waveform command changes every channel's vibrato: square on channel 3 gives
@@ -168,8 +168,8 @@ TEST_F(EffectsPitch, VibratoWaveformIsSongWide) {
       .At(0, 1, Cell(0x40, 0, kCmdFineVibrato, 0x48))
       .At(0, 3, Command(kCmdVibratoWaveform, 0x02));
   Start(song);
-  EXPECT_EQ(FrequencyTrace(4), (V{332528 / 1712, 332528 / 1776, 332528 / 1776, 332528 / 1776}));
-  EXPECT_EQ(Voice(1).frequency, 332528 / 1728);
+  EXPECT_EQ(FrequencyTrace(4), (V{CardFrequency(1712), CardFrequency(1776), CardFrequency(1776), CardFrequency(1776)}));
+  EXPECT_EQ(Voice(1).frequency, CardFrequency(1728));
   EXPECT_EQ(State().VibratoWave, kWaveSquare);
 }
 

@@ -2,7 +2,10 @@
 // restart of a sounding voice, pans, 16-bit and loop modes, and the level meter.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "player/play/tables.h"
+#include "tests/player/card_frequency.h"
 #include "tests/player/play_fixture.h"
 
 namespace player::play_testing {
@@ -60,8 +63,76 @@ TEST_F(PlayVoices, NoteAndOctaveScaleTheBasePeriod) {
     player.StartPlayback(48, 36, true);
     ToRow(0, 0);
     EXPECT_EQ(Channel(0).Period, c.period) << std::hex << int{c.note} << " " << std::dec << c.rate;
-    EXPECT_EQ(Channel(0).Frequency, static_cast<std::uint16_t>(332528u / c.period));
+    EXPECT_EQ(Channel(0).Frequency, CardFrequency(c.period));
     player.StopPlayback();
+  }
+}
+
+// The chip ignores bit 0 of the frequency: the player writes the even value nearest to the
+// period's rate. Truncating instead played these notes a step low (the value before in each
+// comment, then the chip dropped its bit 0).
+TEST_F(PlayVoices, TheFrequencyIsTheNearestStepTheChipPlays) {
+  struct Case {
+    unsigned channels;
+    std::uint8_t note;
+    std::uint16_t rate;
+    std::uint32_t period;
+    std::uint16_t frequency;
+  };
+  const Case cases[] = {
+      {4, 0x23, 8363, 5760, 58},     // D#2: 57.73, was 57 (played as 56, 3 % flat)
+      {4, 0x3B, 8363, 1814, 184},    // B-3: 183.31, was 183 (played as 182)
+      {4, 0x40, 8363, 1712, 194},    // C-4: 194.23, as before
+      {4, 0x01, 8363, 25856, 12},    // C#0: 12.86, the nearest step below
+      {32, 0x23, 8363, 5760, 132},   // 131.91 at 32 voices, was 131 (played as 130)
+      {32, 0x13, 22050, 4367, 174},  // D#1 of a 22,050 Hz sample: 173.99, was 173 (played as 172)
+  };
+  for (const Case& c : cases) {
+    TestSong song;
+    song.channels = c.channels;
+    song.samples[0].middleCRate = c.rate;
+    song.patterns[0].At(0, 0, Note(c.note, 0));
+    Install(song);
+    player.StartPlayback(48, 36, true);
+    ToRow(0, 5);
+    EXPECT_EQ(Channel(0).Period, c.period) << std::hex << int{c.note};
+    EXPECT_EQ(Voice(0).frequency, c.frequency) << std::hex << int{c.note};
+    player.StopPlayback();
+  }
+}
+
+// Over the whole note range, for samples at 8,363 and 22,050 Hz and at 14 and 32 voices,
+// the card steps within half a step (one unit) of the rate each note's period gives, except
+// where that rate does not fit the 16-bit register at all.
+TEST_F(PlayVoices, EveryNotePlaysWithinHalfAStepOfItsPeriodsRate) {
+  for (const unsigned channels : {14u, 32u}) {
+    for (const std::uint16_t rate : {8363, 22050}) {
+      TestSong song;  // one row per octave, semitone s on channel s
+      song.channels = channels;
+      song.speed = 1;
+      for (std::uint8_t octave = 0; octave < 10; ++octave) {
+        for (std::uint8_t s = 0; s < 12; ++s) {
+          song.patterns[0].At(octave, s, Note(static_cast<std::uint8_t>(octave << 4 | s), 0));
+        }
+      }
+      song.samples[0].middleCRate = rate;
+      Install(song);
+      player.StartPlayback(48, 36, true);
+      const double rateConstant = State().RateConstant;
+      for (unsigned octave = 0; octave < 10; ++octave) {
+        StepTick();
+        StepInterrupts(5);
+        for (unsigned s = 0; s < 12; ++s) {
+          const double exact = rateConstant / Channel(s).Period;
+          if (exact > 65535) continue;
+          const auto frequency = Voice(static_cast<int>(s)).frequency;
+          EXPECT_EQ(frequency & 1, 0);
+          EXPECT_LE(std::fabs(frequency - exact), 1.0)
+              << channels << " voices, " << rate << " Hz, octave " << octave << " semitone " << s;
+        }
+      }
+      player.StopPlayback();
+    }
   }
 }
 
@@ -109,7 +180,7 @@ TEST_F(PlayVoices, ANewNoteOnASoundingVoiceRampsDownThenRestartsFromTheFloor) {
 
   StepInterrupt();  // 5th: restart at the new pitch, ramping up from the floor
   v = Voice(0);
-  EXPECT_EQ(v.frequency, 332528u / Channel(0).Period);
+  EXPECT_EQ(v.frequency, CardFrequency(Channel(0).Period));
   EXPECT_LT(v.current >> 9, 0x2000u + 100u);
   EXPECT_EQ(v.rampStart, 0x40);
   EXPECT_EQ(v.rampEnd, 0xF7);

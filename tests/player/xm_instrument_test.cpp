@@ -179,7 +179,7 @@ TEST_F(XmInstrumentSong, AutoVibratoBendsTheHeardPitch) {
   Start(song);
   const V heard = FrequencyTrace(6);
   // 16/64 semitone below C-4: B-3 and 48/64, period (4096 x 868) >> 8 >> 3 = 1736.
-  EXPECT_EQ(heard, V(6, 332528 / 1736));
+  EXPECT_EQ(heard, V(6, CardFrequency(1736)));
   EXPECT_EQ(Channel(0).AutoVibDelta, 16);
   EXPECT_EQ(Channel(0).Octave, 4);
   EXPECT_EQ(Channel(0).Semitone, 0);
