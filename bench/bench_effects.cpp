@@ -15,13 +15,14 @@
 #include "effects/strips.h"
 #include "effects/warp.h"
 #include "machine/machine.h"
+#include "machine/page_geometry.h"
 #include "pictures/font.h"
 #include "render3d/triangle.h"
 #include "video/video.h"
 
 namespace {
 
-constexpr std::uint32_t kPage = 64'000;
+constexpr std::uint32_t kPage = machine::kPageBytes;
 
 // Page slots in conventional memory, 64 KiB apart.
 constexpr machine::FarPointer kSlotA{0, 0x1000};

@@ -7,19 +7,20 @@
 #include "demo/show_files.h"
 #include "effects/blur.h"
 #include "effects/flash.h"
+#include "machine/page_geometry.h"
 #include "render3d/object.h"
 
 namespace demo {
 
 namespace {
 
-constexpr std::uint32_t kPageBytes = 64'000;
+using machine::kPageBytes;
 constexpr std::uint32_t kLongPageBytes = 64'030;  // the scroll reads up to 14 bytes past row 199
-constexpr std::uint32_t kTexturePageBytes = 65'536;
+using machine::kTexturePageBytes;
 constexpr std::uint32_t kSecondObjectBytes = 9'000;
 constexpr std::uint32_t kSecondObjectImageBytes = 8'164;
-constexpr std::uint16_t kPageDwords = 16'000;
-constexpr std::uint16_t kRowDwords = 80;
+using machine::kPageDwords;
+using machine::kRowDwords;
 constexpr std::uint8_t kPulseChannel = 2;
 constexpr std::uint8_t kPulseEntry = 42;
 constexpr std::int16_t kTextBaseY = 96;

@@ -10,17 +10,18 @@
 #include "effects/noise.h"
 #include "effects/strips.h"
 #include "effects/warp.h"
+#include "machine/page_geometry.h"
 #include "render3d/object.h"
 
 namespace demo {
 
 namespace {
 
-constexpr std::uint32_t kPageBytes = 64'000;
+using machine::kPageBytes;
 constexpr std::uint32_t kLightMapBytes = 65'535;
-constexpr std::uint32_t kTexturePageBytes = 65'536;
-constexpr std::uint16_t kPageDwords = 16'000;
-constexpr std::uint16_t kRowDwords = 80;
+using machine::kTexturePageBytes;
+using machine::kPageDwords;
+using machine::kRowDwords;
 constexpr std::uint8_t kBeatChannel = 13;
 constexpr std::uint8_t kBrightnessChannel = 2;
 constexpr std::uint8_t kLoudBeat = 55;

@@ -8,14 +8,15 @@
 
 #include "demo/frame_timer.h"
 #include "demo/show_files.h"
+#include "machine/page_geometry.h"
 #include "render3d/triangle.h"
 
 namespace demo {
 
 namespace {
 
-constexpr std::uint32_t kPageBytes = 64'000;
-constexpr std::uint32_t kTexturePageBytes = 65'536;
+using machine::kPageBytes;
+using machine::kTexturePageBytes;
 constexpr std::uint16_t kTextMode = 0x0003;
 constexpr std::uint16_t kGraphicsMode = 0x13;
 constexpr std::uint8_t kEscapeScanCode = 1;

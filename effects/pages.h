@@ -6,13 +6,14 @@
 #include <stdexcept>
 
 #include "machine/machine.h"
+#include "machine/page_geometry.h"
 
 namespace effects {
 
-constexpr std::int32_t kPageWidth = 320;
-constexpr std::int32_t kPageHeight = 200;
-constexpr std::uint32_t kPageBytes = 64'000;
-constexpr std::uint32_t kTextureBytes = 65'536;
+using machine::kPageBytes;
+using machine::kPageHeight;
+using machine::kPageWidth;
+using machine::kTexturePageBytes;
 
 // `bytes` bytes of the buffer at `p` as one host pointer. A buffer that would run past the
 // end of the 1 MiB address space is a caller's fault, never a reason to touch host memory.

@@ -9,7 +9,7 @@ void WarpByTables(machine::Machine& m, machine::FarPointer columnTable, machine:
                   std::uint8_t dv) {
   const std::uint8_t* columns = BufferBytes(m, columnTable, kPageBytes);
   const std::uint8_t* rows = BufferBytes(m, rowTable, kPageBytes);
-  const std::uint8_t* texels = BufferBytes(m, texture, kTextureBytes);
+  const std::uint8_t* texels = BufferBytes(m, texture, kTexturePageBytes);
   std::uint8_t* to = BufferBytes(m, dest, kPageBytes);
   for (std::uint32_t k = 0; k < kPageBytes; ++k) {
     const auto u = static_cast<std::uint8_t>(columns[k] + du);

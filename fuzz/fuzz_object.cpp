@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "machine/machine.h"
+#include "machine/page_geometry.h"
 #include "render3d/object.h"
 #include "render3d/triangle.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::uint32_t kGuardBytes = 4096;
 constexpr std::uint8_t kGuard = 0xA5;
-constexpr std::uint32_t kPageBytes = 64'000;
+using machine::kPageBytes;
 
 }  // namespace
 

@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <span>
 
+#include "machine/page_geometry.h"
 #include "machine/vga.h"
 
 namespace host {
 
-constexpr int kFrameWidth = 320;
-constexpr int kFrameHeight = 200;
+constexpr int kFrameWidth = machine::kPageWidth;
+constexpr int kFrameHeight = machine::kPageHeight;
 constexpr std::size_t kFramePixels = kFrameWidth * kFrameHeight;
 
 // 0..63 -> 0..255 with 63 -> 255: the top bits repeated into the low ones.

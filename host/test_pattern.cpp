@@ -4,14 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/page_geometry.h"
 #include "video/video.h"
 
 namespace host {
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
+constexpr int kWidth = machine::kPageWidth;
+constexpr int kHeight = machine::kPageHeight;
 
 // Colour indices of the pattern.
 constexpr std::uint8_t kBackground = 0;
@@ -117,7 +118,7 @@ void RunTestPattern(machine::Machine& m, const TestPatternOptions& options) {
     DrawTestPattern(m.Mem().Pointer(page), frame);
     m.Charge(machine::CostKind::kPixelSimple, kWidth * kHeight);
     video::WaitRetrace(m);
-    video::CopyDwords(m, page, video::kScreenPage, 16000);
+    video::CopyDwords(m, page, video::kScreenPage, machine::kPageDwords);
   }
 
   video::CallVideoBios(m, 0x0003);

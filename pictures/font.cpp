@@ -3,12 +3,13 @@
 #include <array>
 #include <string>
 
+#include "machine/page_geometry.h"
+
 namespace pictures {
 
 namespace {
 
-constexpr std::int32_t kPageWidth = 320;
-constexpr std::int32_t kPageBytes = 64'000;
+using machine::kPageWidth;
 
 }  // namespace
 
@@ -49,7 +50,7 @@ void DrawGlyph(machine::Machine& m, const Font& font, std::uint8_t code, std::in
       ++tested;
       if (p == 0) continue;
       const std::int32_t offset = rowStart + c;
-      if (offset < 0 || offset >= kPageBytes) continue;
+      if (offset < 0 || offset >= static_cast<std::int32_t>(machine::kPageBytes)) continue;
       mem.Write8(page + static_cast<std::uint32_t>(offset), p);
     }
   }

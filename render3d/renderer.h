@@ -6,9 +6,11 @@
 #include <array>
 #include <cstdint>
 
+#include "machine/page_geometry.h"
+
 namespace render3d {
 
-constexpr int kScreenRows = 200;
+constexpr int kScreenRows = machine::kPageHeight;
 constexpr std::int32_t kClipLeft = 0;
 constexpr std::int32_t kClipRight = 319;
 constexpr std::int32_t kClipTop = 0;

@@ -4,13 +4,15 @@
 #include <stdexcept>
 #include <utility>
 
+#include "machine/page_geometry.h"
+
 namespace render3d {
 
 namespace {
 
-constexpr std::int32_t kPageWidth = 320;
-constexpr std::uint32_t kPageBytes = 64'000;
-constexpr std::uint32_t kTextureBytes = 65'536;
+using machine::kPageBytes;
+using machine::kPageWidth;
+using machine::kTexturePageBytes;
 
 // 32-bit arithmetic with wrap-around, as the 32-bit registers do it (no undefined overflow).
 std::int32_t Add(std::int32_t a, std::int32_t b) {
@@ -81,7 +83,7 @@ void FillTexturedTriangle(machine::Machine& m, Renderer& r, std::int32_t xa, std
                           std::int32_t va, std::int32_t xb, std::int32_t yb, std::int32_t ub, std::int32_t vb,
                           std::int32_t xc, std::int32_t yc, std::int32_t uc, std::int32_t vc,
                           machine::FarPointer texture, machine::FarPointer dest) {
-  const std::uint8_t* texels = BufferBytes(m, texture, kTextureBytes);
+  const std::uint8_t* texels = BufferBytes(m, texture, kTexturePageBytes);
   std::uint8_t* page = BufferBytes(m, dest, kPageBytes);
 
   for (int y = kClipTop; y <= kClipBottom; ++y) {

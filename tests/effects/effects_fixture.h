@@ -9,10 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "machine/machine.h"
+#include "machine/page_geometry.h"
 
 namespace effects_test {
 
-constexpr std::uint32_t kPage = 64'000;
+constexpr std::uint32_t kPage = machine::kPageBytes;
 
 inline machine::MachineOptions NoCard() {
   machine::MachineOptions options;
