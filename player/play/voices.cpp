@@ -210,7 +210,10 @@ void Playback::ProgramVoices() {
     const std::uint16_t f = c.VibratoOn != 0 ? c.VibratoFrequency
                             : c.ArpOn != 0   ? c.ArpFrequencies[c.ArpIndex % 3]
                                              : c.Frequency;
-    if (c.VibratoOn != 0 || c.ArpOn != 0 || c.VibratoWasOn == 1 || c.ArpWasOn == 1 || f != c.LastFrequency) {
+    // The plain frequency goes back on the first row after a vibrato or an arpeggio, the
+    // volume column's vibrato (VibratoOn 2) included: LastFrequency follows the plain value,
+    // so without this the card would keep the last bent value until the pitch next changed.
+    if (c.VibratoOn != 0 || c.ArpOn != 0 || c.VibratoWasOn != 0 || c.ArpWasOn == 1 || f != c.LastFrequency) {
       card.Write16(gf1::kFrequencyControl, f);
     }
     c.LastFrequency = c.Frequency;

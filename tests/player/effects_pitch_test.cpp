@@ -1,6 +1,7 @@
 // Pitch effects in played songs, read from the card's frequency register or the channel's
 // period and linear pitch: arpeggio, portamentos in both pitch modes, tone portamento with
-// and without glissando, vibrato with the song-wide waveform, fine vibrato and finetune.
+// and without glissando, vibrato with the song-wide waveform, fine vibrato, the plain note
+// after every kind of vibrato, and finetune.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -171,6 +172,34 @@ TEST_F(EffectsPitch, VibratoWaveformIsSongWide) {
   EXPECT_EQ(FrequencyTrace(4), (V{CardFrequency(1712), CardFrequency(1776), CardFrequency(1776), CardFrequency(1776)}));
   EXPECT_EQ(Voice(1).frequency, CardFrequency(1728));
   EXPECT_EQ(State().VibratoWave, kWaveSquare);
+}
+
+// Every vibrato, the volume column's included, ends on the plain note: the row after it plays
+// C-4's frequency from its first tick, with or without a new note. (The column's vibrato used
+// to leave the card on its last bent value, through the next note too.)
+TEST_F(EffectsPitch, TheRowAfterAVibratoPlaysThePlainNote) {
+  struct Case {
+    const char* what;
+    ModuleFormat format;
+    PatternCell start, vibrato, after;
+  };
+  const Case cases[] = {
+      {"vibrato command", ModuleFormat::kS3m, Note(0x40, 0), Command(kCmdVibrato, 0x48), PatternCell{}},
+      {"fine vibrato", ModuleFormat::kS3m, Note(0x40, 0), Command(kCmdFineVibrato, 0x4F), PatternCell{}},
+      {"column vibrato", ModuleFormat::kXm, Note(0x40, 0, 0x94), Volume(0xA8), PatternCell{}},
+      {"column vibrato, note again", ModuleFormat::kXm, Note(0x40, 0, 0x94), Volume(0xA8), Note(0x40, kNoInstrument)},
+  };
+  const int plain = CardFrequency(1712);
+  for (const Case& c : cases) {
+    TestSong song;
+    song.format = c.format;
+    song.patterns[0].At(0, 0, c.start).At(1, 0, c.vibrato).At(2, 0, c.after);
+    Start(song);
+    EXPECT_EQ(FrequencyTrace(6), V(6, plain)) << c.what;
+    EXPECT_NE(FrequencyTrace(6).back(), plain) << c.what;  // bent at the row's end
+    EXPECT_EQ(FrequencyTrace(6), V(6, plain)) << c.what;
+    player.StopPlayback();
+  }
 }
 
 // Finetune 8 selects the lowest rate (7,894 Hz), 0 the standard 8,363 Hz; the channel's next
