@@ -13,6 +13,7 @@
 #include "host/audio_output.h"
 #include "host/gf1play_info.h"
 #include "host/gf1play_keys.h"
+#include "host/gf1play_song.h"
 #include "host/gf1play_status.h"
 #include "host/pacing.h"
 #include "host/wav_writer.h"
@@ -30,62 +31,10 @@ constexpr machine::Nanoseconds kRealTimeStep = 5 * machine::kMillisecond;
 constexpr machine::Nanoseconds kStatusEvery = 50 * machine::kMillisecond;
 constexpr machine::Nanoseconds kPaceInterval = 2 * machine::kMillisecond;
 
-// gf1play's program block: the player's own heap is small; its song blocks come from the
-// DOS memory above it.
-machine::ProgramLayout Gf1PlayLayout() {
-  machine::ProgramLayout layout;
-  layout.heapBytes = 64 * 1024;
-  return layout;
-}
-
-std::string TrimmedSongName(const player::Player& p) {
-  std::string name = p.GetSongName();
-  while (!name.empty() && (name.back() == ' ' || name.back() == 0)) name.pop_back();
-  return name;
-}
-
 unsigned TerminalWidth() {
   winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
-}
-
-PlayStatus StatusOf(const player::Player& p) {
-  PlayStatus s;
-  s.songName = TrimmedSongName(p);
-  s.order = p.GetOrder();
-  s.orderCount = p.GetOrderCount();
-  s.row = p.GetRow();
-  s.speed = p.GetSpeed();
-  s.tempo = p.GetTempo();
-  s.elapsedSeconds = p.GetPlaySeconds();
-  s.paused = p.Play().State().Paused != 0;
-  for (unsigned k = 0; k < p.GetUsedChannels() && k < 32; ++k) {
-    s.levels.push_back(p.GetChannelLevel(static_cast<std::uint16_t>(k)));
-    if (p.IsChannelMuted(static_cast<std::uint16_t>(k))) s.mutedChannels |= 1u << k;
-  }
-  return s;
-}
-
-void ApplyKey(player::Player& p, const PlayKey& key) {
-  switch (key.kind) {
-    case PlayKey::Kind::kPause:
-      p.TogglePause();
-      break;
-    case PlayKey::Kind::kPreviousOrder:
-      if (p.GetOrder() > 0) p.SetPosition(static_cast<std::uint16_t>(p.GetOrder() - 1));
-      break;
-    case PlayKey::Kind::kNextOrder:
-      p.SetPosition(static_cast<std::uint16_t>(p.GetOrder() + 1));  // past the list: ignored
-      break;
-    case PlayKey::Kind::kToggleMute: {
-      const auto ch = static_cast<std::uint16_t>(key.channel);
-      p.SetChannelMute(ch, p.IsChannelMuted(ch) ? 0 : 1);
-      break;
-    }
-    case PlayKey::Kind::kQuit:
-      break;
-  }
 }
 
 int RenderWav(machine::Machine& m, player::Player& p, const Gf1PlayOptions& o) {
@@ -166,27 +115,6 @@ int PlayRealTime(machine::Machine& m, player::Player& p, const Gf1PlayOptions& o
 
 }  // namespace
 
-SongRun RunSongToEnd(machine::Machine& m, player::Player& p, double maxSeconds, machine::Nanoseconds step,
-                     const std::function<bool()>& afterStep) {
-  SongRun run;
-  const machine::Nanoseconds start = m.Now();
-  const auto limit = static_cast<machine::Nanoseconds>(maxSeconds * static_cast<double>(machine::kSecond));
-  const std::uint8_t loops = p.GetLoopCount();
-  while (m.Now() - start < limit) {
-    m.Time().AdvanceTo(std::min(m.Now() + step, start + limit));
-    if (p.GetLoopCount() != loops) {
-      run.songEnded = true;
-      break;
-    }
-    if (afterStep && !afterStep()) {
-      run.stopped = true;
-      break;
-    }
-  }
-  run.played = m.Now() - start;
-  return run;
-}
-
 int RunGf1Play(const Gf1PlayOptions& o) {
   machine::MachineOptions machineOptions;
   if (o.ultrasnd) {
@@ -203,10 +131,7 @@ int RunGf1Play(const Gf1PlayOptions& o) {
   int code = 0;
   const int exitCode = m.RunProgram(Gf1PlayLayout(), [&] {
     player::Player p(m);
-    p.SetGusIrq(p.GetUltrasndIrq());
-    p.SetGusDma(p.GetUltrasndDma());
-    p.SetGusPort(p.GetUltrasndPort());
-    const std::uint8_t error = p.LoadModule(dosName, 0, !o.noDma);
+    const std::uint8_t error = LoadSong(p, dosName, !o.noDma);
     if (error != 0) {
       std::fprintf(stderr, "gf1play: %s: %s\n", o.file.c_str(), player::LoadErrorText(error));
       code = 1;

@@ -3,20 +3,10 @@
 // through the host's audio with the status line and keys.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "host/sound_options.h"
-#include "machine/types.h"
-
-namespace machine {
-class Machine;
-}
-namespace player {
-class Player;
-}
 
 namespace host {
 
@@ -31,19 +21,6 @@ struct Gf1PlayOptions {
   std::optional<std::string> ultrasnd;  // else the host's ULTRASND, else the machine's default
   SoundOptions sound;
 };
-
-// How a song's run ended.
-struct SongRun {
-  machine::Nanoseconds played = 0;  // virtual time from StartPlayback to the end
-  bool songEnded = false;           // the loop count changed: a wrap, a jump back or speed 0
-  bool stopped = false;             // the step callback asked to stop (the listener quit)
-};
-
-// Advances the machine in steps of `step` from a started song until the song ends (the first
-// change of GetLoopCount), `maxSeconds` of virtual time have passed, or `afterStep` returns
-// false. The end is found to within one step.
-SongRun RunSongToEnd(machine::Machine& m, player::Player& p, double maxSeconds, machine::Nanoseconds step,
-                     const std::function<bool()>& afterStep);
 
 // The whole command; returns its exit code.
 int RunGf1Play(const Gf1PlayOptions& options);

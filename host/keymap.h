@@ -1,23 +1,16 @@
-// Host keys as the PC keyboard sends them: set-1 make codes, break codes with bit 7 set, and
-// the E0h prefix before the keys of the extended block (arrows, the navigation keys).
+// SDL's keys as the PC keyboard sends them. SDL's scancodes are the USB HID keyboard usages,
+// so the shared table of the PC's keys finds them by number.
 #pragma once
 
 #include <SDL_scancode.h>
 
-#include <cstdint>
 #include <optional>
+
+#include "host/set1_keys.h"
 
 namespace host {
 
-struct Set1Key {
-  std::uint8_t code = 0;
-  bool extended = false;
-};
-
 // Nullopt for keys the PC keyboard does not have.
-std::optional<Set1Key> ToSet1(SDL_Scancode key);
-
-// The bytes of a press or release, in sending order; returns how many (1 or 2).
-int Set1Bytes(const Set1Key& key, bool press, std::uint8_t out[2]);
+inline std::optional<Set1Key> ToSet1(SDL_Scancode key) { return Set1FromUsage(static_cast<int>(key)); }
 
 }  // namespace host

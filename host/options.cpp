@@ -23,25 +23,29 @@ machine::MachineOptions ZorbelineOptions::Machine() const {
   return m;
 }
 
+void AddMachineOptions(CLI::App& app, ZorbelineOptions& o) {
+  app.add_flag("--test-pattern", o.testPattern, "Run a test picture in the machine instead of the show");
+  app.add_option("--seconds", o.seconds, "Stop after this many seconds of virtual time")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--speed", o.speed, "Machine speed relative to a 486DX2-66 with local-bus VGA")
+      ->check(CLI::Range(0.05, 100.0));
+  app.add_option("--ultrasnd", o.ultrasnd, "The machine's ULTRASND (default 220,1,1,11,11; empty: no card)")
+      ->type_name("PORT,DMA,DMA,IRQ,IRQ");
+  app.add_option("--seed", o.seed, "Random seed of the program (default: from the clock)");
+}
+
 void AddZorbelineOptions(CLI::App& app, ZorbelineOptions& o) {
   o.showDir = DefaultShowDir();
-  app.add_flag("--test-pattern", o.testPattern, "Run a test picture in the machine instead of the show");
+  AddMachineOptions(app, o);
   app.add_option("--render", o.render,
                  "Offline: no window, no waits; write the displayed frames as PNGs and trace.tsv into DIR")
       ->type_name("DIR");
   app.add_option("--frames-every", o.framesEvery, "Offline: write only every N-th frame (trace.tsv keeps all)")
       ->check(CLI::PositiveNumber)
       ->type_name("N");
-  app.add_option("--seconds", o.seconds, "Stop after this many seconds of virtual time")
-      ->check(CLI::NonNegativeNumber);
   app.add_flag("--fullscreen", o.window.fullscreen, "Start in borderless fullscreen (Alt+Enter or F11 toggles)");
   app.add_option("--scale", o.window.scale, "Window size: 320 x 240 times this")->check(CLI::Range(1, 16));
   app.add_flag("--integer-scale", o.window.integerScaling, "Whole-number scaling only, no filtering");
-  app.add_option("--speed", o.speed, "Machine speed relative to a 486DX2-66 with local-bus VGA")
-      ->check(CLI::Range(0.05, 100.0));
-  app.add_option("--ultrasnd", o.ultrasnd, "The machine's ULTRASND (default 220,1,1,11,11; empty: no card)")
-      ->type_name("PORT,DMA,DMA,IRQ,IRQ");
-  app.add_option("--seed", o.seed, "Random seed of the program (default: from the clock)");
   app.add_option("--show-dir", o.showDir, "Folder with the module and data\\ (the emulated current directory)")
       ->capture_default_str();
 }

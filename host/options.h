@@ -31,6 +31,10 @@ struct ZorbelineOptions {
 // The show's folder: the build's, or the installed one when the build's is not there.
 std::filesystem::path DefaultShowDir();
 
+// The options of the machine and the program in it (test pattern, seconds, speed, ULTRASND,
+// seed): every host of the show takes them.
+void AddMachineOptions(CLI::App& app, ZorbelineOptions& options);
+// The machine's options and the desktop's: offline rendering, the window, the show folder.
 void AddZorbelineOptions(CLI::App& app, ZorbelineOptions& options);
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include "host/gf1play_info.h"
 #include "host/gf1play_keys.h"
 #include "host/gf1play_run.h"
+#include "host/gf1play_song.h"
 #include "host/gf1play_status.h"
 #include "machine/machine.h"
 #include "player/player.h"

@@ -40,6 +40,33 @@ TEST(Keymap, PressAndReleaseBytes) {
 TEST(Keymap, KeysThePcDoesNotHave) {
   EXPECT_FALSE(ToSet1(SDL_SCANCODE_F11).has_value()) << "F11 belongs to the host's fullscreen toggle";
   EXPECT_FALSE(ToSet1(SDL_SCANCODE_AUDIOPLAY).has_value());
+  EXPECT_FALSE(Set1FromDomCode("F11").has_value());
+  EXPECT_FALSE(Set1FromDomCode("MediaPlayPause").has_value());
+  EXPECT_FALSE(Set1FromDomCode("").has_value());
+}
+
+// The browser names the same positions as SDL: a key pressed in the page sends what the
+// window would send.
+TEST(Keymap, BrowserKeysAreTheWindowsKeys) {
+  struct Case {
+    const char* dom;
+    SDL_Scancode sdl;
+  };
+  const Case cases[] = {
+      {"Escape", SDL_SCANCODE_ESCAPE},      {"KeyA", SDL_SCANCODE_A},          {"Digit0", SDL_SCANCODE_0},
+      {"Space", SDL_SCANCODE_SPACE},        {"Enter", SDL_SCANCODE_RETURN},    {"ArrowLeft", SDL_SCANCODE_LEFT},
+      {"ArrowDown", SDL_SCANCODE_DOWN},     {"Numpad8", SDL_SCANCODE_KP_8},    {"NumpadEnter", SDL_SCANCODE_KP_ENTER},
+      {"ShiftRight", SDL_SCANCODE_RSHIFT},  {"Quote", SDL_SCANCODE_APOSTROPHE}, {"Backquote", SDL_SCANCODE_GRAVE},
+      {"AltRight", SDL_SCANCODE_RALT},      {"F12", SDL_SCANCODE_F12},
+  };
+  for (const Case& c : cases) {
+    const auto fromDom = Set1FromDomCode(c.dom);
+    const auto fromSdl = ToSet1(c.sdl);
+    ASSERT_TRUE(fromDom.has_value()) << c.dom;
+    ASSERT_TRUE(fromSdl.has_value()) << c.dom;
+    EXPECT_EQ(fromDom->code, fromSdl->code) << c.dom;
+    EXPECT_EQ(fromDom->extended, fromSdl->extended) << c.dom;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// One song in the machine, as gf1play plays it and as any other front end of the player does:
+// the program's memory layout, the card settings and the load, the status a display shows,
+// the listener's controls, and the run from StartPlayback to the song's end. Nothing here
+// knows a terminal, a sound device or a file format.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "host/gf1play_keys.h"
+#include "host/gf1play_status.h"
+#include "machine/machine.h"
+
+namespace player {
+class Player;
+}
+
+namespace host {
+
+// The player's program block: its own heap is small; its song blocks come from the DOS
+// memory above it.
+machine::ProgramLayout Gf1PlayLayout();
+
+// The card settings from the program's ULTRASND, then LoadModule of `dosName` (a file in the
+// emulated current directory). The result is the LoadError (0 = loaded).
+std::uint8_t LoadSong(player::Player& p, std::string_view dosName, bool useDma);
+
+// The song's name without its padding.
+std::string TrimmedSongName(const player::Player& p);
+
+PlayStatus StatusOf(const player::Player& p);
+
+// Pause, order steps and mutes (kQuit is the caller's to act on).
+void ApplyKey(player::Player& p, const PlayKey& key);
+
+// How a song's run ended.
+struct SongRun {
+  machine::Nanoseconds played = 0;  // virtual time from StartPlayback to the end
+  bool songEnded = false;           // the loop count changed: a wrap, a jump back or speed 0
+  bool stopped = false;             // the step callback asked to stop (the listener quit)
+};
+
+// Advances the machine in steps of `step` from a started song until the song ends (the first
+// change of GetLoopCount), `maxSeconds` of virtual time have passed, or `afterStep` returns
+// false. The end is found to within one step.
+SongRun RunSongToEnd(machine::Machine& m, player::Player& p, double maxSeconds, machine::Nanoseconds step,
+                     const std::function<bool()>& afterStep);
+
+}  // namespace host
