@@ -7,22 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "host/output_stage.h"
 #include "host/resampler.h"
 #include "host/sound_options.h"
 
 namespace host {
-
-// The first-order low-pass y += a (x - y) with a = 1 - exp(-2 pi fc / fs), per channel.
-class OnePoleLowpass {
- public:
-  OnePoleLowpass(double cutoffHz, double sampleHz);
-  void Process(float* interleaved, std::size_t frames);
-
- private:
-  float a_;
-  float left_ = 0.0f;
-  float right_ = 0.0f;
-};
 
 class AudioChain {
  public:
@@ -49,8 +38,5 @@ class AudioChain {
   std::unique_ptr<OnePoleLowpass> lowpass_;
   std::vector<float> scratch_;
 };
-
-// Float to 16-bit with rounding and clipping: the final conversion.
-std::int16_t ToPcm16(float sample);
 
 }  // namespace host
