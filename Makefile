@@ -2,11 +2,14 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+# The web build's own tree, and the static site it writes.
+WEB_BUILD  ?= build-emscripten
+WEB_SITE   ?= build-web
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 WERROR     := $(if $(ZORBELINE_WERROR),ON,$(if $(CI),ON,OFF))
 
-.PHONY: all deps test-deps configure build run test test-asan bench fuzz clean
+.PHONY: all deps test-deps configure build run test test-asan bench fuzz web serve-web clean
 
 all: build
 
@@ -15,7 +18,7 @@ deps:
 	@scripts/install-deps base
 
 test-deps:
-	@scripts/install-deps base test modules
+	@scripts/install-deps base test modules web
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORBELINE_WERROR=$(WERROR) >/dev/null
@@ -51,5 +54,21 @@ fuzz: test-deps
 	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$corpus $$seeds || exit 1; \
 	done
 
+# The site: the show's files come from the asset generator of the native build; the program
+# is built with Emscripten (its node needs Debian's acorn, found through NODE_PATH). The
+# site is copied out whole, so $(WEB_SITE) holds the site and nothing else.
+web: configure
+	@scripts/install-deps web
+	@cmake --build $(BUILD) -j $(JOBS) --target show_assets
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DZORBELINE_WERROR=$(WERROR) -DZORBELINE_WEB_SHOW_FILES=$(abspath $(BUILD))/show >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	@rm -rf $(WEB_SITE) && cp -r $(WEB_BUILD)/site $(WEB_SITE)
+	@echo "the site is in $(WEB_SITE)/ ($$(du -sb $(WEB_SITE) | cut -f 1) bytes); make serve-web serves it"
+
+serve-web: web
+	@echo "serving $(WEB_SITE)/ at http://127.0.0.1:8000/ (the module player: http://127.0.0.1:8000/player.html); Ctrl+C stops"
+	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_SITE) 8000
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WEB_SITE)

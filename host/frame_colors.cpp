@@ -25,6 +25,17 @@ void FrameToRgb(const machine::VgaFrame& frame, std::span<std::uint8_t> rgb) {
   }
 }
 
+void FrameToRgba(const machine::VgaFrame& frame, std::span<std::uint8_t> rgba) {
+  const auto palette = ArgbPalette(*frame.dac);
+  for (std::size_t i = 0; i < kFramePixels && 4 * i + 3 < rgba.size(); ++i) {
+    const std::uint32_t c = palette[frame.pixels[i]];
+    rgba[4 * i] = static_cast<std::uint8_t>(c >> 16);
+    rgba[4 * i + 1] = static_cast<std::uint8_t>(c >> 8);
+    rgba[4 * i + 2] = static_cast<std::uint8_t>(c);
+    rgba[4 * i + 3] = 0xFF;
+  }
+}
+
 void FrameToArgb(const machine::VgaFrame& frame, std::span<std::uint32_t> argb) {
   const auto palette = ArgbPalette(*frame.dac);
   for (std::size_t i = 0; i < kFramePixels && i < argb.size(); ++i) argb[i] = palette[frame.pixels[i]];

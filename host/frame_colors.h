@@ -22,6 +22,8 @@ constexpr std::uint8_t WidenDacComponent(std::uint8_t v) {
 
 // Red, green, blue bytes per pixel, row-major: 3 x 64,000 bytes.
 void FrameToRgb(const machine::VgaFrame& frame, std::span<std::uint8_t> rgb);
+// Red, green, blue and alpha (255) bytes per pixel, as a canvas's image data holds them.
+void FrameToRgba(const machine::VgaFrame& frame, std::span<std::uint8_t> rgba);
 // One 32-bit 0xAARRGGBB word per pixel (alpha 255), for a streaming texture.
 void FrameToArgb(const machine::VgaFrame& frame, std::span<std::uint32_t> argb);
 

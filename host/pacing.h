@@ -23,6 +23,9 @@ class WallClockPacing : public Pacing {
   static constexpr machine::Nanoseconds kMaxLag = 250 * machine::kMillisecond;
 
   void HoldUntil(machine::Nanoseconds virtualNow) override;
+  // How far the machine at `virtualNow` is ahead of the reference (0 when it is not): what
+  // HoldUntil waits, for a host that waits by other means.
+  machine::Nanoseconds Lead(machine::Nanoseconds virtualNow);
   // How often the reference was moved because the machine lagged.
   unsigned Resyncs() const { return resyncs_; }
 

@@ -1,0 +1,168 @@
+#include "host/web/show_page.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "demo/show.h"
+#include "host/frame_colors.h"
+#include "host/set1_keys.h"
+#include "host/test_pattern.h"
+#include "host/web/page.h"
+#include "host/web/page_pacing.h"
+#include "host/web/page_screen.h"
+#include "host/web/recent_frames.h"
+#include "host/web/web_sound.h"
+#include "machine/machine.h"
+
+namespace host::web {
+
+namespace {
+
+// The show's folder in the page's file system, where the site's packaged files land.
+constexpr const char* kShowFolder = "/show";
+constexpr unsigned kShowRateHz = 44'100;
+// How often (in virtual time) the machine stops to pace itself, read keys and follow the
+// console.
+constexpr machine::Nanoseconds kPaceInterval = 2 * machine::kMillisecond;
+// Frames kept for showing the one heard: the queue's length in refreshes, and some.
+constexpr std::size_t kRecentFrames = 32;
+// At the end, the queued sound plays out for at most this long.
+constexpr double kDrainMs = 1500;
+
+// Thrown from a clock event when the run has lasted the seconds asked for.
+struct TimeIsUp {};
+
+class TimeLimit {
+ public:
+  TimeLimit(machine::Machine& m, double seconds) : event_(m.Time(), "page time limit", [] { throw TimeIsUp{}; }) {
+    if (seconds > 0) event_.ScheduleAt(static_cast<machine::Nanoseconds>(seconds * 1e9));
+  }
+
+ private:
+  machine::Event event_;
+};
+
+double Seconds(machine::Nanoseconds t) { return static_cast<double>(t) / machine::kSecond; }
+
+class ShowPage {
+ public:
+  ShowPage(machine::Machine& m, const ShowPageOptions& options, bool withSound)
+      : m_(m),
+        options_(options),
+        withSound_(withSound),
+        sink_(options.sound, withSound, options.keepSoundSeconds),
+        frames_(kRecentFrames),
+        screen_(options.integerScale),
+        pacing_(sink_, withSound),
+        keep_(options.keepFrames.begin(), options.keepFrames.end()) {
+    m_.SetSoundSink(&sink_);
+    m_.Video().SetFrameSink([this](const machine::VgaFrame& frame) { OnFrame(frame); });
+    m_.SetPacer([this] { Pace(); }, kPaceInterval);
+  }
+  ~ShowPage() {
+    m_.SetPacer(nullptr, 0);
+    m_.Video().SetFrameSink(nullptr);
+    m_.SetSoundSink(nullptr);
+  }
+
+  // After the program: the last sound plays out while its frames are shown, then the
+  // console and the end go to the page.
+  void Finish(int code) {
+    m_.RenderSoundToNow();
+    pacing_.Drain(kDrainMs, [this] { ShowHeard(); });
+    if (withSound_) CloseSound();
+    console_.Update(m_);
+    if (!console_.InTextMode() && !frames_.Empty()) screen_.Show(frames_.Newest());
+    if (options_.keepSoundSeconds > 0) ReportSound(sink_.Kept().data(), sink_.Kept().size() / 2, kShowRateHz);
+    ReportProgress(Seconds(m_.Now()), screen_.FramesPresented(), pacing_.Underruns());
+    ReportEnd(code, Seconds(m_.Now()));
+  }
+
+ private:
+  void OnFrame(const machine::VgaFrame& frame) {
+    frames_.Add(frame);
+    if (keep_.count(frame.number) != 0) {
+      std::vector<std::uint8_t> rgba(4 * kFramePixels);
+      FrameToRgba(frame, rgba);
+      ReportFrame(frame.number, rgba.data(), rgba.size());
+    }
+  }
+
+  void Pace() {
+    m_.RenderSoundToNow();
+    PumpKeys();
+    console_.Update(m_);
+    const auto turn = [this] { Turn(); };
+    if (options_.fast) {
+      pacing_.GiveTurn(turn);
+    } else {
+      pacing_.Hold(m_.Now(), turn);
+    }
+  }
+
+  // Before each of the browser's turns: the keys, and the picture of the sound heard now.
+  void Turn() {
+    PumpKeys();
+    ShowHeard();
+    ReportProgress(Seconds(m_.Now()), screen_.FramesPresented(), pacing_.Underruns());
+  }
+
+  void ShowHeard() {
+    if (console_.InTextMode() || frames_.Empty()) return;
+    screen_.Show(withSound_ ? frames_.At(sink_.Heard()) : frames_.Newest());
+  }
+
+  void PumpKeys() {
+    while (const std::optional<PageKey> key = NextKey()) {
+      const std::optional<Set1Key> code = Set1FromDomCode(key->code);
+      if (!code) continue;
+      std::uint8_t bytes[2];
+      const int n = Set1Bytes(*code, key->down, bytes);
+      for (int i = 0; i < n; ++i) m_.Keyboard().SendCode(bytes[i]);
+    }
+  }
+
+  machine::Machine& m_;
+  const ShowPageOptions& options_;
+  bool withSound_;
+  WebSoundSink sink_;
+  RecentFrames frames_;
+  PageScreen screen_;
+  PageConsole console_;
+  PagePacing pacing_;
+  std::set<std::uint64_t> keep_;
+};
+
+}  // namespace
+
+int RunShowPage(const ShowPageOptions& options) {
+  const bool withSound = !options.fast && WaitForStart(kShowRateHz);
+  auto m = std::make_unique<machine::Machine>(options.machine.Machine());
+  m->DosServices().SetCurrentDirectory(kShowFolder);
+  std::function<int()> program;
+  std::unique_ptr<demo::Show> show;
+  TestPatternOptions pattern;
+  if (options.machine.testPattern) {
+    pattern.duration = static_cast<machine::Nanoseconds>(options.machine.seconds * 1e9);
+    program = [&] { return m->RunProgram(TestPatternLayout(), [&] { RunTestPattern(*m, pattern); }); };
+  } else {
+    show = std::make_unique<demo::Show>(*m, demo::ShowOptions{options.machine.seed});
+    program = [&] { return demo::RunShow(*m, *show); };
+  }
+
+  ShowPage page(*m, options, withSound);
+  TimeLimit limit(*m, options.machine.testPattern ? 0 : options.machine.seconds);
+  int code = 0;
+  try {
+    code = program();
+  } catch (const TimeIsUp&) {
+    std::fprintf(stderr, "zorbeline: stopped after %.3f virtual seconds\n", options.machine.seconds);
+  }
+  page.Finish(code);
+  return code;
+}
+
+}  // namespace host::web

@@ -1,0 +1,53 @@
+// The web host's entry: the page's script passes the page ("show" or "player") and the
+// address's query as a command line, read with the desktop's option code, so ?seed=7 is
+// --seed 7 and a bad value gets the same message.
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
+
+#include "host/sound_options.h"
+#include "host/web/page.h"
+#include "host/web/player_page.h"
+#include "host/web/show_page.h"
+
+namespace {
+
+// Gain and low-pass: what the page's sound takes of the sound options (files have no place).
+void AddPageSoundOptions(CLI::App& app, host::SoundOptions& sound) {
+  app.add_option("--gain", sound.gainDb, "Output gain in dB (default 0)");
+  app.add_flag("--lowpass", sound.lowpass, "First-order low-pass near 8 kHz, like the card's analog output stage");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"zorbeline in a web page"};
+  app.require_subcommand(1);
+
+  host::web::ShowPageOptions show;
+  CLI::App* showPage = app.add_subcommand("show", "The show");
+  host::AddMachineOptions(*showPage, show.machine);
+  AddPageSoundOptions(*showPage, show.sound);
+  showPage->add_flag("--integer-scale", show.integerScale, "Whole-number scaling only, no filtering");
+  showPage->add_flag("--fast", show.fast, "Run the machine as fast as it can, without sound out (for checks)");
+  showPage->add_option("--frames", show.keepFrames, "Hand these frames to the page (for checks)")->delimiter(',');
+  showPage->add_option("--keep-sound", show.keepSoundSeconds, "Hand the first seconds of sound to the page")
+      ->check(CLI::Range(0.0, 600.0));
+
+  host::web::PlayerPageOptions player;
+  CLI::App* playerPage = app.add_subcommand("player", "The module player");
+  AddPageSoundOptions(*playerPage, player.sound);
+  playerPage->add_option("--separation", player.separation, "Stereo separation of the channels' default pans")
+      ->check(CLI::Range(-128, 127));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const std::string what = e.what();
+    host::web::ShowMessage(what.empty() ? "bad page address" : what);
+    return 2;
+  }
+  if (*showPage) return host::web::RunShowPage(show);
+  return host::web::RunPlayerPage(player);
+}

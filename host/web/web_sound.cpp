@@ -1,0 +1,62 @@
+#include "host/web/web_sound.h"
+
+#include "host/web/page.h"
+
+namespace host::web {
+
+namespace {
+// About 12 ms at 44,100 Hz: few enough messages to the worklet, small against its queue.
+constexpr std::size_t kBatchFrames = 512;
+}  // namespace
+
+WebSoundSink::WebSoundSink(const SoundOptions& options, bool toPage, double keepSeconds)
+    : gain_(static_cast<float>(options.LinearGain())),
+      lowpass_(options.lowpass),
+      toPage_(toPage),
+      keepSamples_(0) {
+  // The kept samples are counted at the show's 44,100 Hz; a card at another rate keeps the
+  // same number of samples.
+  if (keepSeconds > 0) keepSamples_ = 2 * static_cast<std::size_t>(keepSeconds * 44'100.0 + 0.5);
+  kept_.reserve(keepSamples_);
+}
+
+void WebSoundSink::WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
+                               machine::Nanoseconds endTime) {
+  if (rateHz != rateHz_) {
+    Flush();
+    rateHz_ = rateHz;
+    filter_ = lowpass_ ? std::make_unique<OnePoleLowpass>(SoundOptions::kLowpassHz, rateHz) : nullptr;
+  }
+  lastEnd_ = endTime;
+  const std::size_t first = batch_.size();
+  batch_.resize(first + 2 * frames);
+  float* out = batch_.data() + first;
+  for (std::size_t i = 0; i < 2 * frames; ++i) out[i] = static_cast<float>(interleaved[i]) / 32768.0f;
+  if (filter_) filter_->Process(out, frames);
+  if (gain_ != 1.0f) {
+    for (std::size_t i = 0; i < 2 * frames; ++i) out[i] *= gain_;
+  }
+  for (std::size_t i = 0; i < 2 * frames && kept_.size() < keepSamples_; ++i) kept_.push_back(ToPcm16(out[i]));
+  if (!toPage_) {
+    batch_.clear();
+  } else if (batch_.size() >= 2 * kBatchFrames) {
+    Flush();
+  }
+}
+
+void WebSoundSink::Flush() {
+  if (toPage_) WriteSound(batch_.data(), batch_.size() / 2);
+  batch_.clear();
+}
+
+double WebSoundSink::Queued() const {
+  return static_cast<double>(batch_.size() / 2) + (toPage_ ? QueuedSoundFrames() : 0.0);
+}
+
+machine::Nanoseconds WebSoundSink::Heard() const {
+  if (rateHz_ == 0) return 0;
+  const double waiting = Queued() + (toPage_ ? SoundLatencyFrames() : 0.0);
+  return lastEnd_ - static_cast<machine::Nanoseconds>(waiting * 1e9 / rateHz_);
+}
+
+}  // namespace host::web
