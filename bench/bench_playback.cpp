@@ -16,17 +16,16 @@
 #include <vector>
 
 #include "host/gf1play_run.h"
+#include "tests/real_modules.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+const std::string kNoModule = std::string("no long module installed; ") + real_modules::kHowToInstall;
+
 // The longest S3M of the installed module packages (7:40), then fallbacks.
-const char* const kCandidates[] = {
-    "/usr/share/pachi/music/stage3.s3m",
-    "/usr/share/pachi/music/menu.s3m",
-    "/usr/share/games/penguin-command/sound/ramagard.s3m",
-};
+const char* const kCandidates[] = {"stage3.s3m", "menu.s3m", "ramagard.s3m"};
 
 // A private folder holding a copy of the module: openmpt123 writes its WAV beside its input.
 struct Workspace {
@@ -36,11 +35,12 @@ struct Workspace {
   bool ok = false;
 
   Workspace() {
-    for (const char* candidate : kCandidates) {
-      if (!fs::exists(candidate)) continue;
+    for (const char* name : kCandidates) {
+      const fs::path candidate = real_modules::Named(name);
+      if (candidate.empty()) continue;
       folder = fs::temp_directory_path() / ("bench-playback-" + std::to_string(::getpid()));
       fs::create_directories(folder);
-      module = folder / fs::path(candidate).filename();
+      module = folder / candidate.filename();
       fs::copy_file(candidate, module, fs::copy_options::overwrite_existing);
       ok = true;
       return;
@@ -115,7 +115,7 @@ void Report(benchmark::State& state, double musicSeconds, double cpuSeconds) {
 void BM_Gf1playWav(benchmark::State& state) {
   Workspace& space = Space();
   if (!space.ok) {
-    state.SkipWithError("no long module installed (pachi-data, penguin-command)");
+    state.SkipWithError(kNoModule.c_str());
     return;
   }
   host::Gf1PlayOptions options;
@@ -136,7 +136,7 @@ void BM_Gf1playWav(benchmark::State& state) {
 void BM_ChildRender(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& output) {
   Workspace& space = Space();
   if (!space.ok) {
-    state.SkipWithError("no long module installed (pachi-data, penguin-command)");
+    state.SkipWithError(kNoModule.c_str());
     return;
   }
   double music = 0, cpu = 0;

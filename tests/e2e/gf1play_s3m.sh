@@ -11,12 +11,9 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-modules=()
-for package in pachi-data penguin-command pingus-data; do
-  while IFS= read -r f; do modules+=("$f"); done < <(dpkg -L "$package" 2>/dev/null | grep -i '\.s3m$')
-done
+mapfile -t modules < <("$(dirname "$0")/../../scripts/installed-modules" s3m)
 if [ ${#modules[@]} -eq 0 ]; then
-  echo "SKIP: no S3M modules installed (pachi-data, penguin-command, pingus-data)"
+  echo "SKIP: no S3M module installed; install them with: scripts/install-deps modules"
   exit 0
 fi
 

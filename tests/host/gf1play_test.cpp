@@ -10,6 +10,7 @@
 #include "host/gf1play_status.h"
 #include "machine/machine.h"
 #include "player/player.h"
+#include "tests/real_modules.h"
 
 namespace host {
 namespace {
@@ -71,10 +72,10 @@ TEST(Gf1playStatus, MeterGlyphsRiseWithTheLevel) {
   EXPECT_STRNE(LevelGlyph(32), LevelGlyph(33 + 8));
 }
 
-// A real S3M from the installed packages, or skip.
+// A real S3M of the installed module packages, or skip.
 std::filesystem::path RealS3m() {
-  for (const char* path : {"/usr/share/pachi/music/stage1.s3m", "/usr/share/games/pingus/data/music/gd-giirm.s3m"}) {
-    if (std::filesystem::exists(path)) return path;
+  for (const char* name : {"stage1.s3m", "gd-giirm.s3m"}) {
+    if (std::filesystem::path path = real_modules::Named(name); !path.empty()) return path;
   }
   return {};
 }
@@ -83,7 +84,7 @@ class Gf1playSong : public ::testing::Test {
  protected:
   void SetUp() override {
     file_ = RealS3m();
-    if (file_.empty()) GTEST_SKIP() << "no S3M installed (pachi-data or pingus-data)";
+    if (file_.empty()) GTEST_SKIP() << "no S3M installed; " << real_modules::kHowToInstall;
     m_.DosServices().SetCurrentDirectory(file_.parent_path());
   }
   // Runs `body` in the machine with the module loaded.

@@ -1,6 +1,6 @@
-// Real S3M modules from the installed Debian packages (pachi-data, penguin-command,
-// pingus-data): each loads, its header facts match what the file says, and every sample
-// lies in card memory as the file's data with bit 7 inverted, followed by the loop-end byte.
+// Real S3M modules from the installed module packages: each loads, its header facts match
+// what the file says, and every sample lies in card memory as the file's data with bit 7
+// inverted, followed by the loop-end byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,26 +12,13 @@
 #include "player/load/card.h"
 #include "player/load/load_frame.h"
 #include "tests/player/load_fixture.h"
+#include "tests/real_modules.h"
 
 namespace player {
 namespace {
 
 using load_testing::Bytes;
 using load_testing::LoadFixture;
-
-std::vector<std::filesystem::path> InstalledS3mFiles() {
-  const char* folders[] = {"/usr/share/pachi/music", "/usr/share/games/penguin-command/sound",
-                           "/usr/share/games/pingus/data/music"};
-  std::vector<std::filesystem::path> files;
-  for (const char* folder : folders) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      if (entry.path().extension() == ".s3m") files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 Bytes ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -119,8 +106,8 @@ class RealS3m : public LoadFixture {
 };
 
 TEST_F(RealS3m, LoadByPortWritesAndByDma) {
-  const std::vector<std::filesystem::path> files = InstalledS3mFiles();
-  if (files.empty()) GTEST_SKIP() << "no S3M modules installed (pachi-data, penguin-command, pingus-data)";
+  const std::vector<std::filesystem::path> files = real_modules::Installed({".s3m"});
+  if (files.empty()) GTEST_SKIP() << "no S3M module installed; " << real_modules::kHowToInstall;
   for (const auto& path : files) {
     CheckFile(path, false);
     CheckFile(path, true);

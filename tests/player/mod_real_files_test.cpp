@@ -9,12 +9,12 @@
 
 #include "player/load/mod_convert.h"
 #include "tests/player/mod_xm_fixture.h"
+#include "tests/real_modules.h"
 
 namespace player {
 namespace {
 
 using testing::FirstDifference;
-using testing::InstalledModules;
 using testing::IsXm;
 using testing::ModuleLoad;
 using testing::ReadHostFile;
@@ -54,7 +54,8 @@ std::uint32_t UnpackRow(const machine::Memory& memory, std::uint32_t at, RowCell
 
 TEST(ModRealFiles, LoadWithTheFactsOfTheFile) {
   unsigned loaded = 0;
-  for (const auto& path : InstalledModules()) {
+  // A file's name does not always say its format: the signature does.
+  for (const auto& path : real_modules::Installed({".mod", ".xm"})) {
     SCOPED_TRACE(path.filename().string());
     const std::vector<std::uint8_t> b = ReadHostFile(path);
     if (IsXm(b)) continue;  // an XM file by another name
@@ -111,7 +112,7 @@ TEST(ModRealFiles, LoadWithTheFactsOfTheFile) {
     }
     EXPECT_EQ(song.UsedChannels, used);
   }
-  if (loaded == 0) GTEST_SKIP() << "no MOD files installed (tecnoballz-data, freedroid-data, rafkill-data)";
+  if (loaded == 0) GTEST_SKIP() << "no MOD file installed; " << real_modules::kHowToInstall;
 }
 
 }  // namespace

@@ -154,26 +154,6 @@ inline long FirstDifference(const std::vector<std::uint8_t>& a, const std::vecto
   return a.size() == b.size() ? -1 : static_cast<long>(n);
 }
 
-// The module files (.mod and .xm) of installed Debian packages (tecnoballz-data,
-// freedroid-data, rafkill-data, flobopuyo), sorted; empty when none is installed. A file's
-// name does not always say its format: the tests look at the signatures.
-inline std::vector<std::filesystem::path> InstalledModules() {
-  static const char* const kFolders[] = {
-      "/usr/share/games/tecnoballz/musics", "/usr/share/games/freedroid/sound", "/usr/share/games/rafkill/data",
-      "/usr/share/games/rafkill/music", "/usr/share/games/flobopuyo/sfx",
-  };
-  std::vector<std::filesystem::path> files;
-  for (const char* folder : kFolders) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-      const std::string extension = entry.path().extension().string();
-      if (extension == ".mod" || extension == ".xm") files.push_back(entry.path());
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 inline bool IsXm(const std::vector<std::uint8_t>& b) {
   static const std::string kSignature = "Extended Module:";
   return b.size() >= kSignature.size() && std::equal(kSignature.begin(), kSignature.end(), b.begin());

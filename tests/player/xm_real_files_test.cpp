@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "tests/player/mod_xm_fixture.h"
+#include "tests/real_modules.h"
 
 namespace player {
 namespace {
 
 using testing::FirstDifference;
-using testing::InstalledModules;
 using testing::IsXm;
 using testing::ModuleLoad;
 using testing::ReadHostFile;
@@ -68,7 +68,8 @@ struct CardModel {
 
 TEST(XmRealFiles, LoadWithTheFactsOfTheFile) {
   unsigned loaded = 0;
-  for (const auto& path : InstalledModules()) {
+  // A file's name does not always say its format: the signature does.
+  for (const auto& path : real_modules::Installed({".mod", ".xm"})) {
     SCOPED_TRACE(path.filename().string());
     const std::vector<std::uint8_t> b = ReadHostFile(path);
     if (!IsXm(b)) continue;
@@ -156,7 +157,7 @@ TEST(XmRealFiles, LoadWithTheFactsOfTheFile) {
     EXPECT_EQ(song.ModuleBytes, at);
     for (unsigned bank = 0; bank < 4; ++bank) EXPECT_EQ(song.CardBankUsage[bank], card.usage[bank]) << bank;
   }
-  if (loaded == 0) GTEST_SKIP() << "no XM files installed (flobopuyo, rafkill-data)";
+  if (loaded == 0) GTEST_SKIP() << "no XM file installed; " << real_modules::kHowToInstall;
 }
 
 }  // namespace
