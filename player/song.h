@@ -133,6 +133,8 @@ struct Song {
   std::uint8_t InitialTempo = 0;
   std::uint8_t Stereo = 0;
   std::uint8_t FastVolumeSlides = 0;
+  // 1 for XM: an instrument number with tone portamento keeps the sample, and only an
+  // instrument number ends a note-off (a new note alone does in MOD and S3M).
   std::uint8_t XmInstrumentRules = 0;
   std::uint8_t S3mTempoRule = 0;
   std::uint8_t XmOffsetRule = 0;

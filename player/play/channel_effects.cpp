@@ -100,6 +100,7 @@ void NoteDelayTick(Playback& p, ChannelState& c, std::uint8_t parameter) {
   c.Semitone = static_cast<std::uint8_t>(semitone);
   c.Octave = static_cast<std::uint8_t>(std::clamp(octave + c.RelOctave, 0, 9));
   c.RowNote = kNoNote;  // it starts once
+  p.ReleaseKeyOffForNewNote(c);
   if (c.VolumeColumn <= 0x40) {
     SetChannelVolume(c, c.VolumeColumn);
   } else if (c.RowInstrument != kNoInstrument) {

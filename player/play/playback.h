@@ -103,6 +103,8 @@ class Playback {
   // The period of semitone s, fine f, octave o for a channel's PeriodFactor.
   static std::uint32_t NotePeriod(std::uint32_t periodFactor, unsigned semitone, unsigned fine, unsigned octave);
   std::uint16_t FrequencyOf(std::uint32_t period) const;
+  // A note that starts (at tick 0 or delayed) ends a note-off, except under XM's rules.
+  void ReleaseKeyOffForNewNote(ChannelState& c) const;
 
  private:
   // The interrupt and its pieces (playback.cpp).

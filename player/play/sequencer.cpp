@@ -213,6 +213,7 @@ void Playback::CellStart(unsigned k) {
         c.NoteOctave = c.RowNote >> 4;
         c.NoteSemitone = c.RowNote & 0x0F;
         c.NewNote = 1;
+        ReleaseKeyOffForNewNote(c);
       } else if (c.RowNote == kNoteOff) {
         c.KeyOff = 1;
         if (c.AutoVibSweepPos != 0xFF) c.AutoVibSweepPos = 0;
@@ -229,6 +230,13 @@ void Playback::CellStart(unsigned k) {
   if (IsVolumeColumnCommand(c.VolumeColumn)) VolumeColumnRowTable[c.VolumeColumn >> 4](*this, c, c.VolumeColumn);
   RowEffectTable[c.Command & 0x7F](*this, c, c.Info);
   FinishChannelTick(k);
+}
+
+// A note after a note-off: XM instruments stay released (their envelope and fade run on)
+// until an instrument number comes; in MOD and S3M, where a note-off silences at once, a new
+// note plays again, or it would stay silent even with a volume of its own.
+void Playback::ReleaseKeyOffForNewNote(ChannelState& c) const {
+  if (song_.XmInstrumentRules == 0) c.KeyOff = 0;
 }
 
 // Steps 9 to 11 of the cell start: the instrument number, its check and the sample.

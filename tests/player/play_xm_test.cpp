@@ -1,7 +1,9 @@
-// XM instruments: envelopes with sustain and loop, fade-out after a note-off, auto-vibrato
-// with its sweep, the enveloped pan and the envelope position command.
+// XM instruments: envelopes with sustain and loop, fade-out after a note-off, a note after a
+// note-off under the XM and the S3M rules, auto-vibrato with its sweep, the enveloped pan and
+// the envelope position command.
 #include <gtest/gtest.h>
 
+#include "player/play/tables.h"
 #include "player/play/xm_instrument.h"
 #include "tests/player/play_fixture.h"
 
@@ -159,6 +161,47 @@ TEST_F(PlayXmSong, NoteOffWithoutAnEnvelopeSilencesAtOnce) {
   for (int t = 0; t < 3; ++t) StepTick();
   EXPECT_EQ(Channel(0).ChannelVolume, 0);
   EXPECT_EQ(Channel(0).FinalVolume, 0);
+}
+
+// A note after a note-off (rows C-4 / note-off / the cell). In S3M a new note plays again,
+// at its volume column's volume (the note-off left the channel's own volume at 0), also when
+// it is delayed. An XM note without an instrument number stays released: its fade runs on.
+TEST_F(PlayXmSong, ANoteAfterANoteOff) {
+  XmEnvelopeBlock fading = Envelope({{0, 64}, {100, 64}});
+  fading.FadeOut = 0x1000;
+  PatternCell delayed = Note(0x40, kNoInstrument, 40);
+  delayed.Command = kCmdNoteDelay;
+  delayed.Parameter = 1;
+  struct Case {
+    const char* what;
+    ModuleFormat format;
+    PatternCell cell;
+    int keyOff;
+    int finalVolume;  // at the end of the row
+  };
+  const Case cases[] = {
+      {"S3M note with a volume", ModuleFormat::kS3m, Note(0x40, kNoInstrument, 40), 0, 160},  // was silent
+      {"S3M note alone", ModuleFormat::kS3m, Note(0x40, kNoInstrument), 0, 0},
+      {"S3M delayed note", ModuleFormat::kS3m, delayed, 0, 160},  // was silent
+      {"S3M note and instrument", ModuleFormat::kS3m, Note(0x40, 0), 0, 256},
+      {"XM note with a volume", ModuleFormat::kXm, Note(0x40, kNoInstrument, 40), 1, 40},  // faded to 2000h
+      {"XM note and instrument", ModuleFormat::kXm, Note(0x40, 0, 40), 0, 160},
+  };
+  for (const Case& c : cases) {
+    TestSong song;
+    song.format = c.format;
+    song.speed = 3;
+    if (c.format == ModuleFormat::kXm) song.samples[0].xm = fading;
+    song.patterns[0].At(0, 0, Note(0x40, 0)).At(1, 0, Note(kNoteOff, kNoInstrument)).At(2, 0, c.cell);
+    Install(song);
+    player.StartPlayback(48, 36, true);
+    for (int t = 0; t < 11; ++t) StepTick();  // to the last tick of row 2
+    StepInterrupts(6);  // its voice write, and an interrupt period for the card's ramp
+    EXPECT_EQ(Channel(0).KeyOff, c.keyOff) << c.what;
+    EXPECT_EQ(Channel(0).FinalVolume, c.finalVolume) << c.what;
+    EXPECT_EQ(Voice(0).volume >> 8, VolumeCurve()[c.finalVolume] >> 8) << c.what;  // what the card plays
+    player.StopPlayback();
+  }
 }
 
 TEST_F(PlayXmSong, KeymapPicksTheSampleAndLinearPitch) {
