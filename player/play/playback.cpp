@@ -60,14 +60,26 @@ void Playback::StartPlayback(std::uint8_t volume, std::int8_t panSeparation, boo
   state_.SongTempo = song_.InitialTempo;
   SetTempoIncrement();
 
-  // 4. Counters and song-position fields. JumpPending, JumpOrder, BreakRow, LastBreakRow,
-  // BreakGuard, the song-wide loop, CurrentOrder and CurrentRow keep their values.
+  // 4. Counters and every song-position field: the song begins at order 0, row 0, whatever
+  // was pending when it last stopped (a pattern break, a song-wide loop, a break row kept
+  // from a pattern delay).
   state_.TickPhase = 0;
   state_.InterruptsSinceTick = 0;
   state_.InterruptCount = 0;
   state_.ChannelMask = 0xFFFFFFFFu;
   state_.RowCounter = 0;
   state_.NextOrder = 1;
+  state_.CurrentOrder = 0;
+  state_.ReadRow = 0;
+  state_.CurrentRow = 0;
+  state_.JumpPending = 0;
+  state_.JumpOrder = 0;
+  state_.BreakRow = 0;
+  state_.LastBreakRow = 0;
+  state_.BreakGuard = 0;
+  state_.SongLoopJump = 0;
+  state_.SongLoopCount = 0;
+  state_.SongLoopRow = 0;
   state_.VibratoWave = kWaveSine;
   state_.TremoloWave = kWaveSine;
   state_.LoopCount = 0;

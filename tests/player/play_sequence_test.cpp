@@ -1,6 +1,6 @@
 // Row and order sequencing: the position commands, pattern loop and delay, speed and tempo,
-// and patterns without data. At speed 1 every tick is a row tick, so a trace of (order, row)
-// per tick is the song's path.
+// patterns without data, and a start after a stop. At speed 1 every tick is a row tick, so a
+// trace of (order, row) per tick is the song's path.
 #include <gtest/gtest.h>
 
 #include "player/play/tick_timing.h"
@@ -176,6 +176,37 @@ TEST_F(PlaySequence, GetOrderDuringAJumpRowShowsThePositionBeforeTheTarget) {
   EXPECT_EQ(player.GetOrder(), 2);
   PlayTicks(1);
   EXPECT_EQ(player.GetOrder(), 3);
+}
+
+// A start begins at order 0, row 0, whatever was pending when the song was stopped: a
+// pattern break waiting for the next row (it used to begin at order 1, row 5), a song-wide
+// loop about to jump back (it used to begin at row 2, and its count ran on).
+TEST_F(PlaySequence, AStartBeginsAtOrderZeroRowZeroWhateverWasPending) {
+  TestSong withBreak = Positions(2);
+  withBreak.patterns[0].At(0, 0, Command(kCmdPatternBreak, 5));
+  TestSong withLoop = Positions(1);
+  withLoop.patterns[0].At(2, 0, Command(kCmdPatternLoop, 0x80)).At(3, 1, Command(kCmdPatternLoop, 0x81));
+  struct Case {
+    const char* what;
+    TestSong song;
+    unsigned ticksBeforeStop;
+    Trace afterStart;
+  };
+  const Case cases[] = {
+      {"pattern break", withBreak, 1, {{0, 0}, {1, 5}}},
+      {"song-wide loop", withLoop, 4, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 2}, {0, 3}, {0, 4}}},
+  };
+  for (const Case& c : cases) {
+    Install(c.song);
+    player.StartPlayback(255, 36, false);
+    PlayTicks(c.ticksBeforeStop);
+    player.StopPlayback();
+    player.StartPlayback(255, 36, false);
+    EXPECT_EQ(player.GetOrder(), 0) << c.what;
+    EXPECT_EQ(player.GetRow(), 0) << c.what;
+    EXPECT_EQ(PlayTicks(static_cast<unsigned>(c.afterStart.size())), c.afterStart) << c.what;
+    player.StopPlayback();
+  }
 }
 
 TEST_F(PlaySequence, GetOrderIsZeroBeforeTheStart) {
