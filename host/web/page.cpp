@@ -11,10 +11,11 @@ namespace {
 EM_ASYNC_JS(int, JsWaitForStart, (unsigned rate), { return await ZorbelinePage.waitForStart(rate); });
 EM_ASYNC_JS(void, JsWaitForAnimationFrame, (), { await ZorbelinePage.animationFrame(); });
 EM_ASYNC_JS(void, JsYield, (), { await ZorbelinePage.yieldTurn(); });
+EM_JS(double, JsDisplayFrame, (), { return ZorbelinePage.displayFrame(); });
 EM_ASYNC_JS(int, JsOpenSound, (unsigned rate), { return await ZorbelinePage.sound.open(rate); });
 EM_JS(void, JsWriteSound, (const float* frames, int count), { ZorbelinePage.sound.write(HEAPF32, frames >> 2, count); });
 EM_JS(double, JsQueuedSoundFrames, (), { return ZorbelinePage.sound.queuedFrames(); });
-EM_JS(double, JsSoundLatencyFrames, (), { return ZorbelinePage.sound.latencyFrames(); });
+EM_JS(double, JsUnheardSoundFrames, (), { return ZorbelinePage.sound.unheardFrames(); });
 EM_JS(double, JsSoundUnderruns, (), { return ZorbelinePage.sound.underruns; });
 EM_JS(void, JsCloseSound, (), { ZorbelinePage.sound.close(); });
 EM_JS(int, JsCanvasSize, (int* size), {
@@ -75,13 +76,14 @@ bool WaitForStart(unsigned rateHz) { return JsWaitForStart(rateHz) != 0; }
 void WaitForAnimationFrame() { JsWaitForAnimationFrame(); }
 void YieldToBrowser() { JsYield(); }
 double NowMilliseconds() { return emscripten_get_now(); }
+double DisplayFrame() { return JsDisplayFrame(); }
 
 bool OpenSound(unsigned rateHz) { return JsOpenSound(rateHz) != 0; }
 void WriteSound(const float* interleaved, std::size_t frames) {
   if (frames > 0) JsWriteSound(interleaved, static_cast<int>(frames));
 }
 double QueuedSoundFrames() { return JsQueuedSoundFrames(); }
-double SoundLatencyFrames() { return JsSoundLatencyFrames(); }
+double UnheardSoundFrames() { return JsUnheardSoundFrames(); }
 std::uint64_t SoundUnderruns() { return static_cast<std::uint64_t>(JsSoundUnderruns()); }
 void CloseSound() { JsCloseSound(); }
 

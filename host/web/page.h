@@ -24,6 +24,8 @@ void WaitForAnimationFrame();
 void YieldToBrowser();
 // Wall-clock milliseconds of the page.
 double NowMilliseconds();
+// The display frame being drawn (its time): it changes once per refresh of the display.
+double DisplayFrame();
 
 // The sound output: an audio worklet fed with interleaved stereo float frames.
 // Opens it at `rateHz` (the card's rate, which the browser resamples); yields.
@@ -31,8 +33,8 @@ bool OpenSound(unsigned rateHz);
 void WriteSound(const float* interleaved, std::size_t frames);
 // Frames written and not yet played, as the page's audio clock says.
 double QueuedSoundFrames();
-// How far behind the frames being played the listener hears them (the output's latency).
-double SoundLatencyFrames();
+// Frames written and not yet heard: the queue and the output's latency.
+double UnheardSoundFrames();
 std::uint64_t SoundUnderruns();
 void CloseSound();
 

@@ -9,11 +9,15 @@ namespace host::web {
 PageScreen::PageScreen(bool integerScale) : integerScale_(integerScale), rgba_(4 * kFramePixels) {}
 
 void PageScreen::Show(const machine::VgaFrame& frame) {
+  // One picture per refresh of the display: a second one would never be seen.
+  const double displayFrame = DisplayFrame();
+  if (shown_ && displayFrame == shownInDisplayFrame_) return;
   int width = 0;
   int height = 0;
   const bool resized = CanvasSize(width, height);
   const bool fresh = !shown_ || frame.number != shownNumber_;
   if (!fresh && !resized) return;
+  shownInDisplayFrame_ = displayFrame;
   FrameToRgba(frame, rgba_);
   Present(rgba_.data(), ComputeLayout(width, height, integerScale_));
   shown_ = true;

@@ -15,7 +15,8 @@ class PageScreen {
  public:
   explicit PageScreen(bool integerScale);
 
-  // Draws `frame` unless it is the one on the canvas already and the canvas kept its size.
+  // Draws `frame` unless it is the one on the canvas already and the canvas kept its size, or
+  // a picture was drawn in this refresh of the display already.
   void Show(const machine::VgaFrame& frame);
   std::uint64_t FramesPresented() const { return presented_; }
 
@@ -24,6 +25,7 @@ class PageScreen {
   std::vector<std::uint8_t> rgba_;
   bool shown_ = false;
   std::uint64_t shownNumber_ = 0;
+  double shownInDisplayFrame_ = -1;
   std::uint64_t presented_ = 0;
 };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "demo/show.h"
 #include "host/frame_colors.h"
@@ -29,6 +31,8 @@ constexpr unsigned kShowRateHz = 44'100;
 constexpr machine::Nanoseconds kPaceInterval = 2 * machine::kMillisecond;
 // Frames kept for showing the one heard: the queue's length in refreshes, and some.
 constexpr std::size_t kRecentFrames = 32;
+// The shortest a key is held for the program: longer than the show's slowest frames.
+constexpr machine::Nanoseconds kShortestKeyHold = 150 * machine::kMillisecond;
 // At the end, the queued sound plays out for at most this long.
 constexpr double kDrainMs = 1500;
 
@@ -115,13 +119,29 @@ class ShowPage {
     screen_.Show(withSound_ ? frames_.At(sink_.Heard()) : frames_.Newest());
   }
 
+  // Keys go to the keyboard controller as they come, except a release that follows its
+  // press too closely: a tap shorter than the show's slowest frames would come and go between
+  // two looks at the key table, so it is held for kShortestKeyHold of virtual time.
   void PumpKeys() {
     while (const std::optional<PageKey> key = NextKey()) {
       const std::optional<Set1Key> code = Set1FromDomCode(key->code);
       if (!code) continue;
       std::uint8_t bytes[2];
       const int n = Set1Bytes(*code, key->down, bytes);
-      for (int i = 0; i < n; ++i) m_.Keyboard().SendCode(bytes[i]);
+      machine::Nanoseconds at = m_.Now();
+      if (key->down) {
+        pressedAt_[key->code] = at;
+      } else if (const auto pressed = pressedAt_.find(key->code); pressed != pressedAt_.end()) {
+        at = std::max(at, pressed->second + kShortestKeyHold);
+        pressedAt_.erase(pressed);
+      }
+      for (int i = 0; i < n; ++i) {
+        if (at > m_.Now()) {
+          m_.Keyboard().ScheduleCode(at, bytes[i]);
+        } else {
+          m_.Keyboard().SendCode(bytes[i]);
+        }
+      }
     }
   }
 
@@ -134,6 +154,7 @@ class ShowPage {
   PageConsole console_;
   PagePacing pacing_;
   std::set<std::uint64_t> keep_;
+  std::map<std::string, machine::Nanoseconds> pressedAt_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // --seed 7 and a bad value gets the same message.
 #include <CLI/CLI.hpp>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,9 @@ void AddPageSoundOptions(CLI::App& app, host::SoundOptions& sound) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"zorbeline in a web page"};
+  CLI::App app{"zorbeline in a web page", "zorbeline"};
   app.require_subcommand(1);
+  app.footer("In the page's address the options are a query: index.html?seed=7&speed=2 (a flag alone: ?fast).");
 
   host::web::ShowPageOptions show;
   CLI::App* showPage = app.add_subcommand("show", "The show");
@@ -44,9 +46,12 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const std::string what = e.what();
-    host::web::ShowMessage(what.empty() ? "bad page address" : what);
-    return 2;
+    // What the desktop prints for the same command line (the help, or one line of what is
+    // wrong) goes on the page.
+    std::ostringstream out;
+    const int code = app.exit(e, out, out);
+    host::web::ShowMessage(out.str());
+    return code;
   }
   if (*showPage) return host::web::RunShowPage(show);
   return host::web::RunPlayerPage(player);

@@ -55,7 +55,7 @@ double WebSoundSink::Queued() const {
 
 machine::Nanoseconds WebSoundSink::Heard() const {
   if (rateHz_ == 0) return 0;
-  const double waiting = Queued() + (toPage_ ? SoundLatencyFrames() : 0.0);
+  const double waiting = static_cast<double>(batch_.size() / 2) + (toPage_ ? UnheardSoundFrames() : 0.0);
   return lastEnd_ - static_cast<machine::Nanoseconds>(waiting * 1e9 / rateHz_);
 }
 

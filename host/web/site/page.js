@@ -114,6 +114,14 @@ const ZorbelinePage = (() => {
   }
   if (pageName === 'show') document.addEventListener('dblclick', toggleFullscreen);
 
+  // The fullscreen button and the pointer show while the pointer moves, and go after a while.
+  let pointerTimer = null;
+  window.addEventListener('pointermove', () => {
+    document.body.classList.add('pointer');
+    clearTimeout(pointerTimer);
+    pointerTimer = setTimeout(() => document.body.classList.remove('pointer'), 2000);
+  });
+
   // --- Keys ----------------------------------------------------------------------------
   // Keys go to the machine once it runs; F11 stays the page's fullscreen toggle and never
   // reaches it, as on the desktop. Keys held with Ctrl or Meta are the browser's.
@@ -143,15 +151,25 @@ const ZorbelinePage = (() => {
   }
 
   // --- The browser's turns -------------------------------------------------------------
+  // The time of the display frame being drawn: the program draws at most once in each.
+  let displayFrameTime = 0;
+  const tick = (time) => {
+    displayFrameTime = time;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  function displayFrame() {
+    return displayFrameTime;
+  }
   // A frame of the browser's, or a tenth of a second where none comes (a hidden tab).
   function animationFrame() {
     return new Promise((resolve) => {
       let done = false;
-      const wake = () => {
-        if (!done) {
-          done = true;
-          resolve();
-        }
+      const wake = (time) => {
+        if (done) return;
+        done = true;
+        if (time !== undefined) displayFrameTime = time;
+        resolve();
       };
       requestAnimationFrame(wake);
       setTimeout(wake, 100);
@@ -223,17 +241,30 @@ const ZorbelinePage = (() => {
       this.node.port.postMessage(block, [block.buffer]);
       this.written += frames;
     },
+    // The worklet's frame count at a context time: what it reported, carried on at the rate.
+    framesAt(time) {
+      return this.played + (time - this.reportTime) * this.rate;
+    },
+    // Frames written and not yet taken by the worklet.
     queuedFrames() {
       if (!this.node) return 0;
-      let played = this.played;
-      if (this.context.state === 'running') {
-        played += Math.max(0, this.context.currentTime - this.reportTime) * this.rate;
-      }
-      return Math.max(0, this.written - Math.min(played, this.written));
+      const now = this.context.state === 'running' ? this.context.currentTime : this.reportTime;
+      return Math.max(0, this.written - Math.min(this.framesAt(now), this.written));
     },
-    latencyFrames() {
-      if (!this.context) return 0;
-      return (this.context.outputLatency || this.context.baseLatency || 0) * this.rate;
+    // Frames written and not yet heard: the queue and the output's latency. The output's
+    // timestamp says which context time is heard at which moment of the page's clock, so
+    // this moves smoothly between the worklet's reports.
+    unheardFrames() {
+      if (!this.node) return 0;
+      const c = this.context;
+      let heard = c.currentTime - (c.outputLatency || c.baseLatency || 0);
+      if (c.state === 'running' && c.getOutputTimestamp) {
+        const stamp = c.getOutputTimestamp();
+        if (stamp.performanceTime > 0) heard = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+      } else if (c.state !== 'running') {
+        heard = this.reportTime - (c.outputLatency || c.baseLatency || 0);
+      }
+      return Math.max(0, this.written - Math.max(0, Math.min(this.framesAt(heard), this.written)));
     },
     close() {
       if (this.node) this.node.port.postMessage('end');
@@ -284,6 +315,7 @@ const ZorbelinePage = (() => {
   const player = {
     pending: null,   // the file picked last and not yet handed over
     wakeWaiter: null,
+    fileName: '',
 
     async nextModule(path) {
       takingKeys = true;
@@ -297,6 +329,7 @@ const ZorbelinePage = (() => {
           FS.mkdirTree(folder);
           FS.writeFile(path, bytes);
           $('message').classList.add('hidden');
+          this.fileName = file.name;
           return file.name;
         } catch (error) {
           message(file.name + ': ' + error);
@@ -315,7 +348,10 @@ const ZorbelinePage = (() => {
     },
     status(s) {
       state.song = s;
-      $('song-name').textContent = s.name || '(no name)';
+      $('song-name').textContent = s.name ? s.name + ' (' + this.fileName + ')' : this.fileName;
+      // A file dropped before any click leaves the sound waiting for a gesture.
+      const waitingForGesture = sound.context && sound.context.state === 'suspended' && !document.hidden;
+      $('hint').classList.toggle('hidden', !waitingForGesture);
       const time = (seconds) => {
         if (!(seconds >= 0)) return '--:--';
         const whole = Math.floor(seconds);
@@ -390,7 +426,7 @@ const ZorbelinePage = (() => {
   }
 
   return {
-    state, sound, player, message, canvasSize, present, showConsole, nextKey, animationFrame, yieldTurn,
+    state, sound, player, message, canvasSize, present, showConsole, nextKey, displayFrame, animationFrame, yieldTurn,
     waitForStart, progress, ended, capturedFrame, capturedSound, commandLine,
   };
 })();
