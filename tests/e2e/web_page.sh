@@ -24,12 +24,10 @@ for candidate in python3 /usr/bin/python3; do
 done
 [ -n "$python" ] || skip "no python3 with selenium (scripts/install-deps web installs python3-selenium)"
 
-module=
-for package in flobopuyo rafkill-data pachi-data penguin-command tecnoballz-data freedroid-data; do
-  module=$(dpkg -L "$package" 2>/dev/null | grep -iE '\.(xm|s3m|mod)$' | head -n 1)
-  [ -n "$module" ] && break
-done
-[ -n "$module" ] || { echo "no installed module to play (scripts/install-deps modules)"; exit 1; }
+# An XM where there is one: its card runs at another rate than the show's.
+module=$("$source_dir/scripts/installed-modules" xm | head -n 1)
+[ -n "$module" ] || module=$("$source_dir/scripts/installed-modules" | head -n 1)
+[ -n "$module" ] || { echo "FAIL: no installed module to play (scripts/install-deps modules)"; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
