@@ -5,43 +5,11 @@
 #include <cstring>
 
 #include "machine/machine.h"
+#include "player/card_access.h"
 #include "player/load/load_frame.h"
 
 namespace player {
 namespace {
-
-// GF1 ports, offsets from the base.
-constexpr std::uint16_t kMixControl = 0x000;
-constexpr std::uint16_t kIrqStatus = 0x006;
-constexpr std::uint16_t kLatchControl = 0x00B;
-constexpr std::uint16_t kRegisterControl = 0x00F;
-constexpr std::uint16_t kVoiceSelect = 0x102;
-constexpr std::uint16_t kRegisterSelect = 0x103;
-constexpr std::uint16_t kDataLow = 0x104;
-constexpr std::uint16_t kDataHigh = 0x105;
-constexpr std::uint16_t kCardMemory = 0x107;
-
-// GF1 registers.
-constexpr std::uint8_t kVoiceControl = 0x00;
-constexpr std::uint8_t kVolumeRampRate = 0x06;
-constexpr std::uint8_t kCurrentVolume = 0x09;
-constexpr std::uint8_t kVolumeRampControl = 0x0D;
-constexpr std::uint8_t kActiveVoices = 0x0E;
-constexpr std::uint8_t kDmaControl = 0x41;
-constexpr std::uint8_t kDmaStartAddress = 0x42;
-constexpr std::uint8_t kMemoryAddressLow = 0x43;
-constexpr std::uint8_t kMemoryAddressHigh = 0x44;
-constexpr std::uint8_t kTimerControl = 0x45;
-constexpr std::uint8_t kSamplingControl = 0x49;
-constexpr std::uint8_t kReset = 0x4C;
-constexpr std::uint8_t kIrqSource = 0x8F;
-
-// DMA control (41h) bits.
-constexpr std::uint8_t kDmaEnable = 0x01;
-constexpr std::uint8_t kDmaTcIrq = 0x20;
-constexpr std::uint8_t kDma16BitChannel = 0x04;
-constexpr std::uint8_t kDma16BitData = 0x40;
-constexpr std::uint8_t kDmaInvertMsb = 0x80;
 
 // The PC's 8237 ports per channel 0..7.
 struct DmaChannelPorts {
@@ -92,8 +60,8 @@ class DmaUpload {
     cpu.DisableInterrupts();
     Acknowledge();
     Program(0, 0, 1);
-    card_.WriteWord(kDmaStartAddress, 0);
-    card_.WriteByte(kDmaControl, static_cast<std::uint8_t>(kDmaEnable | kDmaTcIrq | SixteenBitChannelBit()));
+    card_.Write16(gf1::kDmaStartAddress, 0);
+    card_.Write8(gf1::kDmaControl, static_cast<std::uint8_t>(gf1::kDmaEnable | gf1::kDmaTcIrq | SixteenBitChannelBit()));
     WaitForTerminalCount();
     Acknowledge();
     cpu.EnableInterrupts();
@@ -112,22 +80,22 @@ class DmaUpload {
     Program(address, static_cast<std::uint8_t>((kScratchLinear >> 16) & 0xFF), transfers - 1);
     const std::uint32_t start =
         wide ? ((cardAddress & 0xC0000) + (cardAddress & 0x3FFFF) / 2) / 16 : cardAddress / 16;
-    card_.WriteWord(kDmaStartAddress, static_cast<std::uint16_t>(start));
-    std::uint8_t control = kDmaEnable | kDmaTcIrq | SixteenBitChannelBit();
-    if (sixteenBit) control |= kDma16BitData;
-    if (convertUnsigned) control |= kDmaInvertMsb;
-    card_.WriteByte(kDmaControl, control);
+    card_.Write16(gf1::kDmaStartAddress, static_cast<std::uint16_t>(start));
+    std::uint8_t control = gf1::kDmaEnable | gf1::kDmaTcIrq | SixteenBitChannelBit();
+    if (sixteenBit) control |= gf1::kDma16BitData;
+    if (convertUnsigned) control |= gf1::kDmaInvertMsb;
+    card_.Write8(gf1::kDmaControl, control);
     WaitForTerminalCount();
     Acknowledge();
     cpu.EnableInterrupts();
   }
 
  private:
-  std::uint8_t SixteenBitChannelBit() const { return channel_ >= 4 ? kDma16BitChannel : 0; }
+  std::uint8_t SixteenBitChannelBit() const { return channel_ >= 4 ? gf1::kDma16BitChannel : 0; }
 
   void Acknowledge() {
-    card_.ReadByte(kDmaControl);
-    card_.In(kIrqStatus);
+    card_.Read8(gf1::kDmaControl);
+    card_.In(gf1::kIrqStatus);
   }
 
   void Program(std::uint16_t address, std::uint8_t page, std::uint32_t countRegister) {
@@ -153,7 +121,7 @@ class DmaUpload {
   }
 
   LoadContext& load_;
-  CardPorts card_;
+  CardAccess card_;
   std::uint8_t channel_;
   DmaChannelPorts ports_;
 };
@@ -166,7 +134,7 @@ void UploadByPorts(LoadContext& load, std::uint32_t cardAddress, std::uint32_t c
     for (std::uint32_t i = sixteenBit ? 1 : 0; i < count; i += sixteenBit ? 2 : 1) scratch[i] ^= 0x80;
     load.m.Charge(machine::CostKind::kMemoryByte, count);
   }
-  CardPorts card(load.m, load.gus.GusPort);
+  CardAccess card(load.m, load.gus.GusPort);
   for (std::uint32_t i = 0; i < count; ++i) card.PokeMemory(cardAddress + i, scratch[i]);
 }
 
@@ -252,41 +220,7 @@ std::uint16_t ParseUltrasndPort(const UltrasndText& value) {
 std::uint8_t ParseUltrasndDma(const UltrasndText& value) { return NumberAfterComma(value, 1); }
 std::uint8_t ParseUltrasndIrq(const UltrasndText& value) { return NumberAfterComma(value, 3); }
 
-bool CardConfigured(const GusConfig& gus) { return gus.GusPort >= 0x200; }
 bool DmaChannelUsable(const GusConfig& gus) { return gus.GusDma >= 1 && gus.GusDma <= 7; }
-
-// ---------------------------------------------------------------------------------------------
-// Register access
-
-void CardPorts::Out(std::uint16_t offset, std::uint8_t value) {
-  m_.OutByte(static_cast<std::uint16_t>(base_ + offset), value);
-}
-std::uint8_t CardPorts::In(std::uint16_t offset) { return m_.InByte(static_cast<std::uint16_t>(base_ + offset)); }
-void CardPorts::WriteByte(std::uint8_t reg, std::uint8_t value) {
-  Out(kRegisterSelect, reg);
-  Out(kDataHigh, value);
-}
-void CardPorts::WriteWord(std::uint8_t reg, std::uint16_t value) {
-  Out(kRegisterSelect, reg);
-  m_.OutWord(static_cast<std::uint16_t>(base_ + kDataLow), value);
-}
-std::uint8_t CardPorts::ReadByte(std::uint8_t reg) {
-  Out(kRegisterSelect, reg);
-  return In(kDataHigh);
-}
-void CardPorts::SelectVoice(std::uint8_t voice) { Out(kVoiceSelect, voice); }
-void CardPorts::SetMemoryAddress(std::uint32_t address) {
-  WriteWord(kMemoryAddressLow, static_cast<std::uint16_t>(address));
-  WriteByte(kMemoryAddressHigh, static_cast<std::uint8_t>((address >> 16) & 0x0F));
-}
-std::uint8_t CardPorts::PeekMemory(std::uint32_t address) {
-  SetMemoryAddress(address);
-  return In(kCardMemory);
-}
-void CardPorts::PokeMemory(std::uint32_t address, std::uint8_t value) {
-  SetMemoryAddress(address);
-  Out(kCardMemory, value);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Reset
@@ -297,50 +231,46 @@ void ResetCard(LoadContext& load) {
   gus.ActiveVoices = static_cast<std::uint8_t>(std::max<std::uint16_t>(used, 14));
   if (load.link.StoreRateConstant) load.link.StoreRateConstant(used);
   gus.DmaPrimed = 0;
-  if (!CardConfigured(gus)) return;
+  if (!CardConfigured(gus.GusPort)) return;
 
-  CardPorts card(load.m, gus.GusPort);
+  CardAccess card(load.m, gus.GusPort);
   const auto settle = [&] {
-    for (unsigned i = 0; i < kSettleReads; ++i) card.In(kMixControl);
+    for (unsigned i = 0; i < kSettleReads; ++i) card.In(gf1::kMixControl);
   };
-  card.WriteByte(kReset, 0);
+  card.Write8(gf1::kReset, 0);
   settle();
-  card.WriteByte(kReset, 1);
+  card.Write8(gf1::kReset, 1);
   settle();
-  card.WriteByte(kDmaControl, 0);
-  card.WriteByte(kTimerControl, 0);
-  card.WriteByte(kSamplingControl, 0);
-  card.WriteByte(kActiveVoices, static_cast<std::uint8_t>((gus.ActiveVoices - 1) | 0xC0));
-  card.In(kIrqStatus);
-  card.ReadByte(kDmaControl);
-  card.ReadByte(kSamplingControl);
-  card.ReadByte(kIrqSource);
-  for (int v = 31; v >= 0; --v) {
-    card.SelectVoice(static_cast<std::uint8_t>(v));
-    card.WriteByte(kVoiceControl, 3);
-    card.WriteByte(kVolumeRampControl, 3);
-  }
+  card.Write8(gf1::kDmaControl, 0);
+  card.Write8(gf1::kTimerControl, 0);
+  card.Write8(gf1::kSamplingControl, 0);
+  card.Write8(gf1::kActiveVoices, static_cast<std::uint8_t>((gus.ActiveVoices - 1) | 0xC0));
+  card.In(gf1::kIrqStatus);
+  card.Read8(gf1::kDmaControl);
+  card.Read8(gf1::kSamplingControl);
+  card.Read8(gf1::kIrqSource);
+  for (int v = 31; v >= 0; --v) card.StopVoice(static_cast<unsigned>(v));
   // Clear the latches, then set the DMA and IRQ latches from the settings.
-  card.Out(kRegisterControl, 5);
-  card.Out(kMixControl, 3);
-  card.Out(kLatchControl, 0);
-  card.Out(kRegisterControl, 0);
-  card.Out(kMixControl, 3);
-  card.Out(kLatchControl, gus.DmaLatch());
-  card.Out(kMixControl, 0x43);
-  card.Out(kLatchControl, gus.IrqLatch());
+  card.Out(gf1::kRegisterControl, 5);
+  card.Out(gf1::kMixControl, 3);
+  card.Out(gf1::kIrqDmaControl, 0);
+  card.Out(gf1::kRegisterControl, 0);
+  card.Out(gf1::kMixControl, 3);
+  card.Out(gf1::kIrqDmaControl, gus.DmaLatch());
+  card.Out(gf1::kMixControl, 0x43);
+  card.Out(gf1::kIrqDmaControl, gus.IrqLatch());
   card.SelectVoice(0);
-  card.Out(kMixControl, 9);
+  card.Out(gf1::kMixControl, 9);
   card.SelectVoice(0);
-  card.ReadByte(kDmaControl);
-  card.ReadByte(kSamplingControl);
-  card.ReadByte(kIrqSource);
-  card.WriteByte(kReset, 7);
+  card.Read8(gf1::kDmaControl);
+  card.Read8(gf1::kSamplingControl);
+  card.Read8(gf1::kIrqSource);
+  card.Write8(gf1::kReset, 7);
   const std::uint16_t floor = load.link.FirstVolumeEntry ? load.link.FirstVolumeEntry() : 0;
   for (unsigned v = 0; v < gus.ActiveVoices; ++v) {
     card.SelectVoice(static_cast<std::uint8_t>(v));
-    card.WriteByte(kVolumeRampRate, 0x1F);
-    card.WriteWord(kCurrentVolume, static_cast<std::uint16_t>(floor + 20000));
+    card.Write8(gf1::kRampRate, 0x1F);
+    card.Write16(gf1::kCurrentVolume, static_cast<std::uint16_t>(floor + 20000));
   }
 }
 
@@ -435,7 +365,7 @@ bool PlaceSampleInBank(LoadContext& load, SampleRecord& sample) {
 
 void UploadBlock(LoadContext& load, std::uint32_t cardAddress, std::uint32_t count, bool sixteenBit,
                  bool convertUnsigned) {
-  if (!CardConfigured(load.gus) || count == 0) return;
+  if (!CardConfigured(load.gus.GusPort) || count == 0) return;
   count = std::min(count, kScratchBytes);
   if (load.state.UseDmaUpload == 1 && DmaChannelUsable(load.gus)) {
     UploadByDma(load, cardAddress, count, sixteenBit, convertUnsigned);
@@ -454,9 +384,9 @@ void UploadSample(LoadContext& load, const SampleRecord& sample, std::uint32_t c
 // Loop-end fix
 
 void FixLoopEnds(LoadContext& load) {
-  if (!CardConfigured(load.gus)) return;
+  if (!CardConfigured(load.gus.GusPort)) return;
   machine::Memory& memory = load.m.Mem();
-  CardPorts card(load.m, load.gus.GusPort);
+  CardAccess card(load.m, load.gus.GusPort);
   const unsigned instruments = std::min<unsigned>(load.song.InstrumentCount, kMaxInstruments);
   for (unsigned i = 0; i < instruments; ++i) {
     const std::uint32_t at = InstrumentRecordAddress(load.song, i);

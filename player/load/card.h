@@ -27,31 +27,8 @@ std::uint16_t ParseUltrasndPort(const UltrasndText& value);
 std::uint8_t ParseUltrasndDma(const UltrasndText& value);
 std::uint8_t ParseUltrasndIrq(const UltrasndText& value);
 
-// A card is configured at a base port of 200h or above; below that the card's port offsets
-// would land on the PC's own devices (the DMA controller at port 0), so nothing is written.
-bool CardConfigured(const GusConfig& gus);
 // A DMA channel the upload can use: 1..7 (the controller's table has eight channels, 0 = none).
 bool DmaChannelUsable(const GusConfig& gus);
-
-// GF1 register access through the base port: register select P+103h, data P+104h (word) or
-// P+105h (byte), voice select P+102h, card memory P+107h at the address in 43h/44h.
-class CardPorts {
- public:
-  CardPorts(machine::Machine& m, std::uint16_t base) : m_(m), base_(base) {}
-  void WriteByte(std::uint8_t reg, std::uint8_t value);
-  void WriteWord(std::uint8_t reg, std::uint16_t value);
-  std::uint8_t ReadByte(std::uint8_t reg);
-  void SelectVoice(std::uint8_t voice);
-  void Out(std::uint16_t offset, std::uint8_t value);
-  std::uint8_t In(std::uint16_t offset);
-  void SetMemoryAddress(std::uint32_t address);
-  std::uint8_t PeekMemory(std::uint32_t address);
-  void PokeMemory(std::uint32_t address, std::uint8_t value);
-
- private:
-  machine::Machine& m_;
-  std::uint16_t base_;
-};
 
 // ResetCard: ActiveVoices := max(UsedChannels, 14) and the rate constant for playback; then,
 // with a card configured, the reset, the latches, the voice count and every voice stopped.

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "machine/machine.h"
+#include "player/card_access.h"
 #include "player/gus_config.h"
-#include "player/play/card_access.h"
 #include "player/play/playback_state.h"
 #include "player/song.h"
 
