@@ -16,8 +16,8 @@
 namespace host::web {
 
 // Yields until the viewer starts the show (a click, a tap or a key); the page has opened its
-// sound at `rateHz` by then. False when the page has no sound to offer.
-bool WaitForStart(unsigned rateHz);
+// sound by then, as OpenSound does. False when the page has no sound to offer.
+bool WaitForStart(unsigned rateHz, double startAtFrames);
 // Yields until the next animation frame, or a little while when none comes.
 void WaitForAnimationFrame();
 // Yields to the browser's other work and comes back in the same frame.
@@ -28,8 +28,9 @@ double NowMilliseconds();
 double DisplayFrame();
 
 // The sound output: an audio worklet fed with interleaved stereo float frames.
-// Opens it at `rateHz` (the card's rate, which the browser resamples); yields.
-bool OpenSound(unsigned rateHz);
+// Opens it at `rateHz` (the card's rate, which the browser resamples), to start playing once
+// `startAtFrames` are queued; yields.
+bool OpenSound(unsigned rateHz, double startAtFrames);
 void WriteSound(const float* interleaved, std::size_t frames);
 // Frames written and not yet played, as the page's audio clock says.
 double QueuedSoundFrames();

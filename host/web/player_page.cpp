@@ -54,7 +54,7 @@ void PlayModule(const std::string& shownName, const PlayerPageOptions& options) 
       return;
     }
     const unsigned rate = m.Card() != nullptr ? m.Card()->OutputRate() : 44'100;
-    const bool withSound = OpenSound(rate);
+    const bool withSound = OpenSound(rate, PagePacing::kFirstQueueFrames);
     if (!withSound) ShowMessage("This browser offers no sound output; playing silently.");
 
     WebSoundSink sink(options.sound, withSound, 0);

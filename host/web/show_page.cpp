@@ -160,7 +160,7 @@ class ShowPage {
 }  // namespace
 
 int RunShowPage(const ShowPageOptions& options) {
-  const bool withSound = !options.fast && WaitForStart(kShowRateHz);
+  const bool withSound = !options.fast && WaitForStart(kShowRateHz, PagePacing::kFirstQueueFrames);
   auto m = std::make_unique<machine::Machine>(options.machine.Machine());
   m->DosServices().SetCurrentDirectory(kShowFolder);
   std::function<int()> program;

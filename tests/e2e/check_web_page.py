@@ -200,6 +200,11 @@ def real_time_run(driver, site, seed, window):
           f"{u1 - u0} underruns")
     check(abs(virtual / wall - 1) <= 0.02, f"real time: virtual time ran {virtual / wall:.4f}x the wall clock")
     check(presented >= 0.9 * min(70, refresh), f"real time: {presented:.1f} frames presented a second")
+    ActionChains(driver).double_click(driver.find_element(By.ID, "screen")).perform()
+    wait_for(driver, "document.fullscreenElement", 5, "a double-click to go fullscreen")
+    # (In fullscreen the browser keeps Escape for leaving it.)
+    ActionChains(driver).double_click(driver.find_element(By.ID, "screen")).perform()
+    wait_for(driver, "!document.fullscreenElement", 5, "a second double-click to leave fullscreen")
     # Escape ends the show as on the desktop: back to text mode with the banner.
     ActionChains(driver).key_down(Keys.ESCAPE).pause(0.1).key_up(Keys.ESCAPE).perform()
     if wait_for(driver, "ZorbelinePage.state.ended", 10, "the show to end on Escape"):

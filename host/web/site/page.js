@@ -201,11 +201,12 @@ const ZorbelinePage = (() => {
     written: 0,
     played: 0,
     reportTime: 0,
+    playing: false,
     underruns: 0,
 
-    // Opens the output at `rate`; within a gesture the context starts at once, otherwise it
-    // starts at the next click or key.
-    async open(rate) {
+    // Opens the output at `rate`, to play once `startAt` frames are queued; within a gesture
+    // the context starts at once, otherwise at the next click or key.
+    async open(rate, startAt) {
       this.close();
       if (!window.AudioContext || !window.AudioWorkletNode) return 0;
       try {
@@ -217,15 +218,18 @@ const ZorbelinePage = (() => {
         node.port.onmessage = (event) => {
           this.played = event.data.played;
           this.reportTime = event.data.time;
+          this.playing = event.data.playing;
           this.underruns = event.data.underruns;
           state.underruns = this.underruns;
         };
+        node.port.postMessage({startAt});
         node.connect(context.destination);
         this.node = node;
         this.rate = rate;
         this.written = 0;
         this.played = 0;
         this.reportTime = context.currentTime;
+        this.playing = false;
         this.underruns = 0;
         if (context.state !== 'running' && !document.hidden) context.resume().catch(() => {});
         return 1;
@@ -241,9 +245,10 @@ const ZorbelinePage = (() => {
       this.node.port.postMessage(block, [block.buffer]);
       this.written += frames;
     },
-    // The worklet's frame count at a context time: what it reported, carried on at the rate.
+    // The worklet's frame count at a context time: what it reported, carried on at the rate
+    // while it plays.
     framesAt(time) {
-      return this.played + (time - this.reportTime) * this.rate;
+      return this.played + (this.playing ? (time - this.reportTime) * this.rate : 0);
     },
     // Frames written and not yet taken by the worklet.
     queuedFrames() {
@@ -291,7 +296,7 @@ const ZorbelinePage = (() => {
   // --- The show's start ----------------------------------------------------------------
   // Browsers play sound only after a gesture: a click, a tap or a key starts the show, and
   // the sound is opened inside it.
-  function waitForStart(rate) {
+  function waitForStart(rate, startAt) {
     const prompt = $('start');
     prompt.classList.remove('hidden');
     return new Promise((resolve) => {
@@ -304,7 +309,7 @@ const ZorbelinePage = (() => {
         prompt.classList.add('hidden');
         state.startedMs = performance.now();
         takingKeys = true;
-        sound.open(rate).then(resolve);
+        sound.open(rate, startAt).then(resolve);
       };
       onStartKey = start;
       prompt.addEventListener('click', start);
@@ -406,6 +411,15 @@ const ZorbelinePage = (() => {
     state.exitCode = code;
     state.virtualSeconds = seconds;
     takingKeys = false;
+    // The show's page offers the show again, a moment later (so the key that ended it does
+    // not start it at once).
+    const again = $('again');
+    if (!again) return;
+    setTimeout(() => {
+      again.classList.remove('hidden');
+      onStartKey = () => location.reload();
+      document.addEventListener('click', onStartKey);
+    }, 1000);
   }
   function capturedFrame(number, rgba) {
     state.frames[number] = rgba;

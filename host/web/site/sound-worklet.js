@@ -1,7 +1,9 @@
 // The machine's sound in the browser's audio thread: interleaved stereo float blocks arrive
-// from the page in order and are played as they come. Running dry while the machine should
-// be ahead is an underrun (silence until more comes). Every few render quanta it tells the
-// page how many frames it has played, and when, so the page knows its audio clock.
+// from the page in order and are played as they come, from the moment the page's first
+// target is queued (so the first quanta do not run dry while the machine gets going).
+// Running dry after that is an underrun (silence until more comes). Every few render quanta
+// it tells the page how many frames it has played, and when, so the page knows its audio
+// clock.
 'use strict';
 
 const kReportEveryQuanta = 4;
@@ -13,16 +15,22 @@ class MachineSound extends AudioWorkletProcessor {
     this.offset = 0; // frames of the first block already played
     this.played = 0;
     this.underruns = 0;
+    this.queued = 0;
+    this.startAt = 0;
     this.started = false;
     this.ended = false;
     this.quanta = 0;
     this.port.onmessage = (event) => {
       if (event.data === 'end') {
         this.ended = true;
-        return;
+        this.started = true;  // what is left plays out
+      } else if (event.data.startAt !== undefined) {
+        this.startAt = event.data.startAt;
+      } else {
+        this.blocks.push(event.data);
+        this.queued += event.data.length / 2;
+        if (this.queued >= this.startAt) this.started = true;
       }
-      this.blocks.push(event.data);
-      this.started = true;
     };
   }
 
@@ -31,7 +39,7 @@ class MachineSound extends AudioWorkletProcessor {
     const right = outputs[0][1] || left;
     const want = left.length;
     let done = 0;
-    while (done < want && this.blocks.length > 0) {
+    while (this.started && done < want && this.blocks.length > 0) {
       const block = this.blocks[0];
       const frames = block.length / 2;
       const n = Math.min(want - done, frames - this.offset);
@@ -51,9 +59,10 @@ class MachineSound extends AudioWorkletProcessor {
       right[i] = 0;
     }
     this.played += done;
+    this.queued -= done;
     if (done < want && this.started && !this.ended) ++this.underruns;
     if (++this.quanta % kReportEveryQuanta === 0 || done < want) {
-      this.port.postMessage({played: this.played, underruns: this.underruns, time: currentTime});
+      this.port.postMessage({played: this.played, underruns: this.underruns, time: currentTime, playing: this.started});
     }
     return true;
   }
