@@ -2,8 +2,9 @@
 import struct
 import sys
 import wave
-import zlib
 from pathlib import Path
+
+from pngs import png_rgb
 
 PROGRESS = "eat mem/calc/init sound/load module/start sonz"
 BANNER = "zorbeline - thanks for watching - bye!"
@@ -32,43 +33,6 @@ def read_trace(folder):
         frame, seconds, order, row, scene = line.split("\t")
         rows.append((int(frame), float(seconds), int(order), int(row), int(scene)))
     return rows
-
-
-def png_pixels(path):
-    """The RGB bytes of one of the render's PNGs (8-bit RGB, no interlace)."""
-    data = path.read_bytes()
-    pos, idat, width, height = 8, b"", 0, 0
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height = struct.unpack(">II", body[:8])
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * 3
-    out, prev = bytearray(), bytearray(stride)
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - 3] if i >= 3 else 0
-            b = prev[i]
-            c = prev[i - 3] if i >= 3 else 0
-            if kind == 1:
-                line[i] = (line[i] + a) & 255
-            elif kind == 2:
-                line[i] = (line[i] + b) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        out += line
-        prev = line
-    return bytes(out)
 
 
 def main():
@@ -115,7 +79,7 @@ def main():
     last_png = second / ("frame%06d.png" % last)
     check(last_png.exists(), "no PNG of the last frame")
     if last_png.exists():
-        check(set(png_pixels(last_png)) == {0}, "the last frame is not black")
+        check(set(png_rgb(last_png)) == {0}, "the last frame is not black")
     for name in ["trace.tsv", "audio.wav", "frame000000.png"]:
         check((first / name).read_bytes() == (second / name).read_bytes(), "%s differs between the runs" % name)
     check(second_out.read_text() == console, "console text differs between the runs")
