@@ -15,6 +15,7 @@
 #include "host/offline.h"
 #include "host/pacing.h"
 #include "host/run.h"
+#include "host/time_limit.h"
 #include "host/trace.h"
 #include "host/video_export.h"
 #include "host/wav_writer.h"
@@ -24,30 +25,9 @@ namespace host {
 
 namespace {
 
-// Thrown from a clock event when the run has lasted the --seconds asked for.
-struct TimeIsUp {};
-
-// Arms the --seconds limit: an event that ends the run from inside the machine.
-class TimeLimit {
- public:
-  TimeLimit(machine::Machine& m, double seconds)
-      : event_(m.Time(), "host time limit", [] { throw TimeIsUp{}; }) {
-    if (seconds > 0) event_.ScheduleAt(static_cast<machine::Nanoseconds>(seconds * 1e9));
-  }
-
- private:
-  machine::Event event_;
-};
-
 // Runs the program; a run cut short by --seconds ends with exit code 0.
 int RunUntilEnd(machine::Machine& m, demo::Show& show, double seconds) {
-  TimeLimit limit(m, seconds);
-  try {
-    return demo::RunShow(m, show);
-  } catch (const TimeIsUp&) {
-    std::fprintf(stderr, "zorbeline: stopped after %.3f virtual seconds\n", seconds);
-    return 0;
-  }
+  return RunWithTimeLimit(m, seconds, [&] { return demo::RunShow(m, show); });
 }
 
 TraceFields ShowFields(demo::Show& show) {

@@ -1,7 +1,6 @@
 #include "host/web/show_page.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "host/frame_colors.h"
 #include "host/set1_keys.h"
 #include "host/test_pattern.h"
+#include "host/time_limit.h"
 #include "host/web/page.h"
 #include "host/web/page_pacing.h"
 #include "host/web/page_screen.h"
@@ -35,19 +35,6 @@ constexpr std::size_t kRecentFrames = 32;
 constexpr machine::Nanoseconds kShortestKeyHold = 150 * machine::kMillisecond;
 // At the end, the queued sound plays out for at most this long.
 constexpr double kDrainMs = 1500;
-
-// Thrown from a clock event when the run has lasted the seconds asked for.
-struct TimeIsUp {};
-
-class TimeLimit {
- public:
-  TimeLimit(machine::Machine& m, double seconds) : event_(m.Time(), "page time limit", [] { throw TimeIsUp{}; }) {
-    if (seconds > 0) event_.ScheduleAt(static_cast<machine::Nanoseconds>(seconds * 1e9));
-  }
-
- private:
-  machine::Event event_;
-};
 
 double Seconds(machine::Nanoseconds t) { return static_cast<double>(t) / machine::kSecond; }
 
@@ -175,13 +162,7 @@ int RunShowPage(const ShowPageOptions& options) {
   }
 
   ShowPage page(*m, options, withSound);
-  TimeLimit limit(*m, options.machine.testPattern ? 0 : options.machine.seconds);
-  int code = 0;
-  try {
-    code = program();
-  } catch (const TimeIsUp&) {
-    std::fprintf(stderr, "zorbeline: stopped after %.3f virtual seconds\n", options.machine.seconds);
-  }
+  const int code = RunWithTimeLimit(*m, options.machine.testPattern ? 0 : options.machine.seconds, program);
   page.Finish(code);
   return code;
 }
