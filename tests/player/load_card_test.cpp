@@ -9,15 +9,15 @@
 
 #include "player/load/card.h"
 #include "player/load/load_frame.h"
-#include "tests/player/load_fixture.h"
+#include "tests/player/module_fixture.h"
 
 namespace player {
 namespace {
 
-using load_testing::Bytes;
-using load_testing::LoadFixture;
-using load_testing::Ramp;
-using load_testing::S3mBuilder;
+using testing::Bytes;
+using testing::LoadFixture;
+using testing::Ramp;
+using testing::S3mBuilder;
 
 UltrasndText Text(const std::string& value) {
   UltrasndText t{};

@@ -6,15 +6,15 @@
 
 #include "player/load/detect.h"
 #include "player/load/load_frame.h"
-#include "tests/player/load_fixture.h"
+#include "tests/player/module_fixture.h"
 
 namespace player {
 namespace {
 
-using load_testing::Bytes;
-using load_testing::LoadFixture;
-using load_testing::PutText;
-using load_testing::S3mBuilder;
+using testing::Bytes;
+using testing::LoadFixture;
+using testing::PutText;
+using testing::S3mBuilder;
 
 Bytes HeaderWith(std::size_t at, const std::string& text) {
   Bytes b(1084, 0);
@@ -138,7 +138,7 @@ TEST_F(Frame, FreeModuleWithoutASongDoesNothing) {
 
 TEST_F(Frame, LoadAtAnOffsetSeeksFromItAndCountsFromIt) {
   S3mBuilder b;
-  b.instruments.push_back(S3mBuilder::Instrument::Of(load_testing::Ramp(100)));
+  b.instruments.push_back(S3mBuilder::Instrument::Of(testing::Ramp(100)));
   const Bytes file = b.Build();
   WriteFile("PACKED.DAT", file, 777);
   ASSERT_EQ(player.LoadModule("PACKED.DAT", 777, false), kLoaded);

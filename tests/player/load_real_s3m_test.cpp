@@ -11,14 +11,14 @@
 
 #include "player/load/card.h"
 #include "player/load/load_frame.h"
-#include "tests/player/load_fixture.h"
+#include "tests/player/module_fixture.h"
 #include "tests/real_modules.h"
 
 namespace player {
 namespace {
 
-using load_testing::Bytes;
-using load_testing::LoadFixture;
+using testing::Bytes;
+using testing::LoadFixture;
 
 Bytes ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

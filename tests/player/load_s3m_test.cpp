@@ -4,15 +4,15 @@
 
 #include "player/load/load_frame.h"
 #include "player/load/s3m_loader.h"
-#include "tests/player/load_fixture.h"
+#include "tests/player/module_fixture.h"
 
 namespace player {
 namespace {
 
-using load_testing::Bytes;
-using load_testing::LoadFixture;
-using load_testing::Ramp;
-using load_testing::S3mBuilder;
+using testing::Bytes;
+using testing::LoadFixture;
+using testing::Ramp;
+using testing::S3mBuilder;
 
 // A packed pattern: the given rows (each its entries without the 00h), then empty rows.
 Bytes Pattern(std::initializer_list<Bytes> rows) {

@@ -11,73 +11,15 @@
 
 #include "player/load/card.h"
 #include "player/load/mod_finetune.h"
-#include "tests/player/mod_xm_fixture.h"
+#include "tests/player/module_fixture.h"
 
 namespace player {
 namespace {
 
+using testing::ModFile;
+using testing::ModSample;
 using testing::ModuleLoad;
-using testing::PutBigEndian16;
 using testing::PutText;
-
-struct ModSample {
-  std::uint16_t words = 0;
-  std::uint8_t finetune = 0;
-  std::uint8_t volume = 64;
-  std::uint16_t loopStart = 0;
-  std::uint16_t loopLength = 1;
-  std::string name;
-  std::uint8_t seed = 1;  // data byte k is seed + k
-};
-
-// A MOD file built in the test: 31 sample headers, the order table, the tag, the patterns
-// (64 rows of `channels` cells each) and the sample data.
-struct ModFile {
-  std::string title = "test song";
-  std::array<ModSample, 31> samples{};
-  std::uint8_t songLength = 1;
-  std::uint8_t restart = 127;
-  std::array<std::uint8_t, 128> orders{};
-  std::string tag = "M.K.";
-  unsigned channels = 4;
-  std::vector<std::vector<std::uint8_t>> patterns;  // filled to ReferencedPatterns by Bytes()
-  std::uint32_t cutFromEnd = 0;
-
-  unsigned Patterns() const { return *std::max_element(orders.begin(), orders.end()) + 1u; }
-  std::uint32_t PatternBytes() const { return 64 * channels * 4; }
-  std::uint8_t* Cell(unsigned p, unsigned row, unsigned c) {
-    if (patterns.size() < Patterns()) patterns.resize(Patterns());
-    for (auto& pattern : patterns) pattern.resize(PatternBytes());
-    return &patterns[p][(row * channels + c) * 4];
-  }
-  std::uint32_t SampleDataStart() const { return 1084 + Patterns() * PatternBytes(); }
-
-  std::vector<std::uint8_t> Bytes() {
-    Cell(0, 0, 0);  // sizes the patterns
-    std::vector<std::uint8_t> b(1084);
-    PutText(b, 0, title.substr(0, 20));
-    for (unsigned i = 0; i < 31; ++i) {
-      const ModSample& s = samples[i];
-      const std::size_t h = 20 + 30 * i;
-      PutText(b, h, s.name.substr(0, 22));
-      PutBigEndian16(b, h + 22, s.words);
-      b[h + 24] = s.finetune;
-      b[h + 25] = s.volume;
-      PutBigEndian16(b, h + 26, s.loopStart);
-      PutBigEndian16(b, h + 28, s.loopLength);
-    }
-    b[950] = songLength;
-    b[951] = restart;
-    std::copy(orders.begin(), orders.end(), b.begin() + 952);
-    PutText(b, 1080, tag.substr(0, 4));
-    for (unsigned p = 0; p < Patterns(); ++p) b.insert(b.end(), patterns[p].begin(), patterns[p].end());
-    for (const ModSample& s : samples) {
-      for (unsigned k = 0; k < 2u * s.words; ++k) b.push_back(static_cast<std::uint8_t>(s.seed + k));
-    }
-    b.resize(b.size() - cutFromEnd);
-    return b;
-  }
-};
 
 ModSample Sample(std::uint16_t words, std::uint8_t seed, std::uint16_t loopStart = 0, std::uint16_t loopLength = 1,
                  std::uint8_t finetune = 0, std::uint8_t volume = 64, std::string name = "") {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "player/load/mod_convert.h"
-#include "tests/player/mod_xm_fixture.h"
+#include "tests/player/module_fixture.h"
 #include "tests/real_modules.h"
 
 namespace player {

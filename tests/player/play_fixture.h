@@ -18,6 +18,7 @@
 #include "player/load/load_frame.h"
 #include "player/player.h"
 #include "player/song.h"
+#include "tests/player/module_fixture.h"
 
 namespace player::play_testing {
 
@@ -83,9 +84,7 @@ class PlayFixture : public ::testing::Test {
 
   explicit PlayFixture(std::optional<std::string> ultrasnd = std::nullopt)
       : m(machine::MachineOptions{ultrasnd, {}, 1.0}), player(m) {
-    player.SetGusPort(player.GetUltrasndPort());
-    player.SetGusDma(player.GetUltrasndDma());
-    player.SetGusIrq(player.GetUltrasndIrq());
+    testing::UseUltrasndSettings(player);
   }
 
   // Puts the song into the model as a loader would leave it, and resets the card.

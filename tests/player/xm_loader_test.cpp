@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "player/load/mod_finetune.h"
-#include "tests/player/mod_xm_fixture.h"
-#include "tests/player/xm_builder.h"
+#include "tests/player/module_fixture.h"
 
 namespace player {
 namespace {

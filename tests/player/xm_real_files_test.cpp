@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/mod_xm_fixture.h"
+#include "tests/player/module_fixture.h"
 #include "tests/real_modules.h"
 
 namespace player {
