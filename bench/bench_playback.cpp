@@ -119,8 +119,8 @@ void BM_Gf1playWav(benchmark::State& state) {
     return;
   }
   host::Gf1PlayOptions options;
-  options.file = space.module.string();
-  options.wav = (space.folder / "gf1play.wav").string();
+  options.files = {space.module.string()};
+  options.output = (space.folder / "gf1play.wav").string();
   double music = 0, cpu = 0;
   for (auto _ : state) {
     const double start = ProcessCpuSeconds();
@@ -128,7 +128,7 @@ void BM_Gf1playWav(benchmark::State& state) {
     cpu = ProcessCpuSeconds() - start;
     state.SetIterationTime(cpu);
     if (code != 0) state.SkipWithError("gf1play failed");
-    music = WavSeconds(*options.wav);
+    music = WavSeconds(*options.output);
   }
   Report(state, music, cpu);
 }

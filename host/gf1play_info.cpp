@@ -45,7 +45,7 @@ const char* LoopTypeName(unsigned type) {
 
 }  // namespace
 
-std::string FormatSongInfo(player::Player& p) {
+std::string FormatSongInfo(player::Player& p, std::optional<double> durationSeconds) {
   const player::Song& song = p.CurrentSong();
   std::string out;
   Line(out, "format", ModuleFormatName(p.GetModuleFormat()));
@@ -58,6 +58,11 @@ std::string FormatSongInfo(player::Player& p) {
   Line(out, "restart", p.GetRestartPosition());
   Line(out, "speed", song.InitialSpeed);
   Line(out, "tempo", song.InitialTempo);
+  if (durationSeconds) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", *durationSeconds);
+    Line(out, "duration", seconds);
+  }
   Line(out, "global volume", song.GlobalVolume);
   Line(out, "module bytes", p.GetModuleBytes());
   Line(out, "pattern bytes", p.GetPatternBytes());
@@ -66,6 +71,7 @@ std::string FormatSongInfo(player::Player& p) {
 
   out += "\ninst smp  instrument                    sample                  length    loop     end   rate vol pan loop     bits\n";
   char row[224];
+  bool keptAsEight = false;
   for (unsigned i = 0; i < p.GetInstrumentCount(); ++i) {
     const auto in = static_cast<std::uint16_t>(i);
     const std::string instrumentName = p.GetInstrumentName(in);
@@ -86,7 +92,12 @@ std::string FormatSongInfo(player::Player& p) {
                     p.GetSampleVolume(in, sn), p.GetSamplePan(in, sn), LoopTypeName(p.GetSampleLoopType(in, sn)),
                     bits == 1 ? 16u : 8u, bits == 2 ? " (16 kept as 8)" : "");
       out += row;
+      keptAsEight |= bits == 2;
     }
+  }
+  if (keptAsEight) {
+    out += "\n16 kept as 8: no 256 KB bank of the card's memory had room left for the sample's 16-bit data "
+           "(16-bit samples cannot cross a bank), so it plays from an 8-bit copy.\n";
   }
   return out;
 }

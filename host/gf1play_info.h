@@ -2,6 +2,7 @@
 // and samples, all from the player's query operations.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace player {
@@ -13,6 +14,7 @@ namespace host {
 // "MOD", "S3M", "XM", or "none".
 const char* ModuleFormatName(unsigned format);
 
-std::string FormatSongInfo(player::Player& player);
+// With a duration (seconds of the first pass through the song), a `duration: 192.60` line.
+std::string FormatSongInfo(player::Player& player, std::optional<double> durationSeconds = std::nullopt);
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/song_play.h"
 #include "player/player.h"
 
 namespace host {
@@ -19,22 +20,16 @@ std::uint8_t LoadSong(player::Player& p, std::string_view dosName, bool useDma) 
   return p.LoadModule(dosName, 0, useDma);
 }
 
-std::string TrimmedSongName(const player::Player& p) {
-  std::string name = p.GetSongName();
-  while (!name.empty() && (name.back() == ' ' || name.back() == 0)) name.pop_back();
-  return name;
-}
-
 PlayStatus StatusOf(const player::Player& p) {
   PlayStatus s;
-  s.songName = TrimmedSongName(p);
+  s.songName = PrintableName(p.GetSongName());
   s.order = p.GetOrder();
   s.orderCount = p.GetOrderCount();
   s.row = p.GetRow();
   s.speed = p.GetSpeed();
   s.tempo = p.GetTempo();
   s.elapsedSeconds = p.GetPlaySeconds();
-  s.paused = p.Play().State().Paused != 0;
+  s.paused = p.IsPaused();
   for (unsigned k = 0; k < p.GetUsedChannels() && k < 32; ++k) {
     s.levels.push_back(p.GetChannelLevel(static_cast<std::uint16_t>(k)));
     if (p.IsChannelMuted(static_cast<std::uint16_t>(k))) s.mutedChannels |= 1u << k;
@@ -58,29 +53,27 @@ void ApplyKey(player::Player& p, const PlayKey& key) {
       p.SetChannelMute(ch, p.IsChannelMuted(ch) ? 0 : 1);
       break;
     }
-    case PlayKey::Kind::kQuit:
-      break;
+    default:
+      break;  // the keys that need more than the player are the caller's to act on
   }
 }
 
 SongRun RunSongToEnd(machine::Machine& m, player::Player& p, double maxSeconds, machine::Nanoseconds step,
                      const std::function<bool()>& afterStep) {
+  SongPlan plan;
+  plan.maxSeconds = maxSeconds;
+  SongPlay song(m, p, plan);
+  song.Follow();
   SongRun run;
-  const machine::Nanoseconds start = m.Now();
-  const auto limit = static_cast<machine::Nanoseconds>(maxSeconds * static_cast<double>(machine::kSecond));
-  const std::uint8_t loops = p.GetLoopCount();
-  while (m.Now() - start < limit) {
-    m.Time().AdvanceTo(std::min(m.Now() + step, start + limit));
-    if (p.GetLoopCount() != loops) {
-      run.songEnded = true;
-      break;
-    }
-    if (afterStep && !afterStep()) {
+  while (!song.Ended()) {
+    song.Advance(step);
+    if (!song.Ended() && afterStep && !afterStep()) {
       run.stopped = true;
       break;
     }
   }
-  run.played = m.Now() - start;
+  run.songEnded = song.Ended() && song.End() != SongEnd::kTimeLimit;
+  run.played = song.Position();
   return run;
 }
 

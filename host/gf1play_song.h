@@ -26,9 +26,6 @@ machine::ProgramLayout Gf1PlayLayout();
 // emulated current directory). The result is the LoadError (0 = loaded).
 std::uint8_t LoadSong(player::Player& p, std::string_view dosName, bool useDma);
 
-// The song's name without its padding.
-std::string TrimmedSongName(const player::Player& p);
-
 PlayStatus StatusOf(const player::Player& p);
 
 // Pause, order steps and mutes (kQuit is the caller's to act on).
@@ -36,14 +33,13 @@ void ApplyKey(player::Player& p, const PlayKey& key);
 
 // How a song's run ended.
 struct SongRun {
-  machine::Nanoseconds played = 0;  // virtual time from StartPlayback to the end
-  bool songEnded = false;           // the loop count changed: a wrap, a jump back or speed 0
+  machine::Nanoseconds played = 0;  // the song's clock at the end (pauses left out)
+  bool songEnded = false;           // speed 0, a row came round again, or an endless loop cut
   bool stopped = false;             // the step callback asked to stop (the listener quit)
 };
 
-// Advances the machine in steps of `step` from a started song until the song ends (the first
-// change of GetLoopCount), `maxSeconds` of virtual time have passed, or `afterStep` returns
-// false. The end is found to within one step.
+// Advances the machine in steps of `step` from a started song until the song ends (see
+// SongEndWatch), `maxSeconds` of its music have passed, or `afterStep` returns false.
 SongRun RunSongToEnd(machine::Machine& m, player::Player& p, double maxSeconds, machine::Nanoseconds step,
                      const std::function<bool()>& afterStep);
 

@@ -18,7 +18,7 @@
 #include "host/time_limit.h"
 #include "host/trace.h"
 #include "host/video_export.h"
-#include "host/wav_writer.h"
+#include "host/sound_file.h"
 #include "host/window.h"
 
 namespace host {
@@ -151,7 +151,7 @@ int RunOfflineShow(machine::Machine& m, demo::Show& show, const ZorbelineOptions
   }
   const std::filesystem::path wavPath =
       options.render ? *options.render / "audio.wav" : std::filesystem::path(extra.video->string() + ".wav");
-  WavSoundSink wav(extra.sound);
+  SoundFileSink wav(extra.sound, SoundFileFormat::kWav);
   std::string error;
   if (!wav.Open(wavPath.string(), &error)) {
     std::fprintf(stderr, "zorbeline: %s\n", error.c_str());

@@ -86,6 +86,11 @@ class Gf1 : public PortDevice, private DmaDevice {
   void SetSoundSink(SoundSink* sink);
   // Renders every frame due by now and hands all finished frames to the sink.
   void RenderToNow();
+  // A silent run: the voices move on exactly as when heard (addresses, loops, turns, ramps,
+  // IRQs), but nothing is mixed and no frames go to the sink. Frames due before the switch
+  // are rendered as they were asked for.
+  void SetSilent(bool silent);
+  bool Silent() const { return silent_; }
   unsigned OutputRate() const { return rateHz_; }
   int ActiveVoices() const { return activeVoices_; }
   // Frames rendered so far: those due by the last access that rendered, which may be behind
@@ -270,6 +275,7 @@ class Gf1 : public PortDevice, private DmaDevice {
   std::vector<std::int32_t> mixRight_;  // and right
   std::vector<std::int16_t> output_;  // finished frames not yet handed to the sink
   bool rendering_ = false;
+  bool silent_ = false;
 };
 
 }  // namespace machine

@@ -299,6 +299,12 @@ void Gf1::RenderToNow() {
   FlushFrames();
 }
 
+void Gf1::SetSilent(bool silent) {
+  CatchUp();
+  FlushFrames();
+  silent_ = silent;
+}
+
 void Gf1::CatchUp() {
   const Nanoseconds now = clock_.Now();
   if (rendering_ || now < nextFrameDue_) return;
@@ -328,6 +334,12 @@ void Gf1::RenderFrames(std::size_t frames) {
     mixRight_.resize(frames);
   }
   const MixTarget mix{mixLeft_.data(), mixRight_.data()};
+  if (silent_) {
+    if (reset_ & 0x01) {
+      for (int i = 0; i < activeVoices_; ++i) MixVoice(voices_[i], mix, frames);
+    }
+    return;
+  }
   std::fill_n(mix.left, frames, 0);
   std::fill_n(mix.right, frames, 0);
   if (reset_ & 0x01) {
@@ -394,6 +406,7 @@ void Gf1::MixVoice(VoiceState& v, MixTarget out, std::size_t frames) {
 
 template <bool kSixteen>
 void Gf1::MixHeld(const VoiceState& v, MixTarget out, std::size_t frames) {
+  if (silent_) return;
   const Gains g = GainsOf(v.volume, v.pan);
   if (g.left == 0 && g.right == 0) return;
   MixConstant(out, frames, Interpolated<kSixteen>(dram_.get(), v.current), g);
@@ -406,7 +419,7 @@ std::size_t Gf1::MixWave(VoiceState& v, MixTarget out, std::size_t frames) {
   std::int64_t address = v.current;
   const std::int64_t step = v.frequency >> 1;  // 1/512 sample per frame; bit 0 is not used
   if (step == 0) {
-    MixConstant(out, frames, Interpolated<kSixteen>(dram, address), g);
+    if (!silent_) MixConstant(out, frames, Interpolated<kSixteen>(dram, address), g);
     return frames;
   }
   std::int64_t velocity = (v.control & kDown) ? -step : step;
@@ -418,7 +431,9 @@ std::size_t Gf1::MixWave(VoiceState& v, MixTarget out, std::size_t frames) {
     const std::int64_t room = velocity > 0 ? std::int64_t{v.end} - address : address - std::int64_t{v.start};
     const bool boundary = room <= step * static_cast<std::int64_t>(left);
     const std::size_t run = !boundary ? left : room <= 0 ? 1 : static_cast<std::size_t>((room + step - 1) / step);
-    address = MixRun<kSixteen>(out.At(done), dram, run, address, velocity, g);
+    // A run ends `run` steps on, mixed or not.
+    address = silent_ ? address + static_cast<std::int64_t>(run) * velocity
+                      : MixRun<kSixteen>(out.At(done), dram, run, address, velocity, g);
     done += run;
     if (boundary && !TakeBoundary(v, address, velocity)) break;
   }

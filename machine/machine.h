@@ -97,6 +97,8 @@ class Machine {
   void SetSoundSink(SoundSink* sink);
   // Renders the card's output up to now into the sink.
   void RenderSoundToNow();
+  // A silent run (see Gf1::SetSilent): the card plays on unheard and the sink gets nothing.
+  void SetSoundSilent(bool silent);
 
   // Real-time pacing: `pace` runs every `interval` of virtual time (the host holds the main
   // flow back to wall or audio time there and reads its window's events).
@@ -123,6 +125,7 @@ class Machine {
   Nanoseconds paceInterval_ = 0;
   SoundSink* soundSink_ = nullptr;
   std::uint64_t silentFrames_ = 0;  // frames of silence sent while no card is configured
+  bool soundSilent_ = false;
   std::array<std::uint8_t, 1024> savedVectors_{};
   double chargeCarry_ = 0.0;
 };

@@ -18,6 +18,12 @@ void Machine::SetSoundSink(SoundSink* sink) {
   if (card_) card_->SetSoundSink(sink);
 }
 
+void Machine::SetSoundSilent(bool silent) {
+  RenderSoundToNow();
+  soundSilent_ = silent;
+  if (card_) card_->SetSilent(silent);
+}
+
 void Machine::RenderSoundToNow() {
   if (card_) {
     card_->RenderToNow();
@@ -29,7 +35,7 @@ void Machine::RenderSoundToNow() {
     const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(due - silentFrames_, kSilenceChunkFrames));
     silentFrames_ += frames;
     const auto end = static_cast<Nanoseconds>(static_cast<unsigned __int128>(silentFrames_) * kSecond / kSilenceRateHz);
-    if (soundSink_ != nullptr) soundSink_->WriteFrames(kSilence.data(), frames, kSilenceRateHz, end);
+    if (soundSink_ != nullptr && !soundSilent_) soundSink_->WriteFrames(kSilence.data(), frames, kSilenceRateHz, end);
   }
 }
 

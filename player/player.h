@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "player/gus_config.h"
 #include "player/load/load_frame.h"
@@ -44,6 +45,8 @@ class Player {
   std::uint16_t LoadSongOnly(const char* path, std::uint32_t offset, std::uint8_t useDma);
   // Stops playback, then gives back the song's memory blocks; a second call does nothing.
   void FreeModule();
+  // The text of a LoadError ("File not found", ...); the empty text for 0.
+  static const char* LoadErrorText(std::uint8_t error) { return player::LoadErrorText(error); }
 
   // --- Record queries (0-based numbers; out of range: the empty text, 0, no change) -----
   const char* GetInstrumentName(std::uint16_t instrument);
@@ -109,6 +112,8 @@ class Player {
   std::uint16_t GetPlaySeconds() const { return playback_.GetPlaySeconds(); }
   std::uint32_t GetInterruptCount() const { return playback_.GetInterruptCount(); }
   std::uint8_t GetLoopCount() const { return playback_.GetLoopCount(); }
+  bool IsPaused() const { return playback_.IsPaused(); }
+  LoopCounters GetLoopCounters() const { return playback_.GetLoopCounters(); }
   const char* GetSongName() const { return playback_.GetSongName(); }
   std::uint8_t GetModuleFormat() const { return playback_.GetModuleFormat(); }
   std::uint16_t GetOrderCount() const { return playback_.GetOrderCount(); }
@@ -142,6 +147,9 @@ class Player {
                   std::uint16_t octave) {
     playback_.PlaySample(voice, instrument, sample, semitone, octave);
   }
+
+  // Follows the song row by row (see RowPlayed); the observer runs inside the interrupt.
+  void SetRowObserver(RowObserver observer) { playback_.SetRowObserver(std::move(observer)); }
 
   // The playback core itself, for inspection (state records, the handler's far pointer).
   Playback& Play() { return playback_; }

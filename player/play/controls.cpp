@@ -46,6 +46,13 @@ std::uint8_t Playback::IsChannelMuted(std::uint16_t ch) const {
   return ch < kMaxChannels && ((state_.ChannelMask >> ch) & 1u) == 0 ? 1 : 0;
 }
 
+LoopCounters Playback::GetLoopCounters() const {
+  LoopCounters counters{};
+  for (unsigned k = 0; k < kMaxChannels; ++k) counters[k] = channels_[k].LoopCounter;
+  counters[kMaxChannels] = state_.SongLoopCount;
+  return counters;
+}
+
 std::uint8_t Playback::GetOrderPattern() const { return PatternAt(static_cast<std::uint16_t>(state_.NextOrder - 1)); }
 
 std::uint16_t Playback::GetPatternRows(std::uint16_t position) const {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "machine/machine.h"
 #include "player/card_access.h"
@@ -13,6 +14,19 @@
 #include "player/song.h"
 
 namespace player {
+
+// What one row tick played, for an observer that follows the song. Observers only read: the
+// song plays the same with or without one.
+struct RowPlayed {
+  std::uint16_t order = 0;   // the order position whose pattern was decoded
+  std::uint16_t row = 0;
+  bool delayRepeat = false;  // a pattern delay playing its row once more
+  bool loopJump = false;     // a pattern loop jumped back to this row
+};
+using RowObserver = std::function<void(const RowPlayed&)>;
+
+// The pattern-loop counter of each channel (0..31), then the song-wide loop's.
+using LoopCounters = std::array<std::uint8_t, kMaxChannels + 1>;
 
 class Playback {
  public:
@@ -54,6 +68,8 @@ class Playback {
   std::uint16_t GetPlaySeconds() const;
   std::uint32_t GetInterruptCount() const { return state_.InterruptCount; }
   std::uint8_t GetLoopCount() const { return state_.LoopCount; }
+  bool IsPaused() const { return state_.Paused != 0; }
+  LoopCounters GetLoopCounters() const;
   const char* GetSongName() const { return song_.SongName.data(); }
   std::uint8_t GetModuleFormat() const { return static_cast<std::uint8_t>(song_.Format); }
   std::uint16_t GetOrderCount() const { return song_.OrderCount; }
@@ -87,6 +103,8 @@ class Playback {
   void StopVoice(std::uint16_t voice);
   void PlaySample(std::uint16_t voice, std::uint16_t instrument, std::uint16_t sample, std::uint16_t semitone,
                   std::uint16_t octave);
+  // Called at the end of every row tick, inside the interrupt; an empty one removes it.
+  void SetRowObserver(RowObserver observer) { rowObserver_ = std::move(observer); }
 
   // --- The playback variables, for the effect actions and for tests ---
   PlaybackState& State() { return state_; }
@@ -145,6 +163,7 @@ class Playback {
   machine::FarPointer handler_{};
   std::uint8_t installedVector_ = 0;
   bool playing_ = false;
+  RowObserver rowObserver_;
 };
 
 }  // namespace player

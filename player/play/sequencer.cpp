@@ -50,6 +50,7 @@ void Playback::RowTick() {
   const unsigned used = std::min<unsigned>(song_.UsedChannels, kMaxChannels);
   bool decodeNow = false;  // go straight to the decode (a repeat or a loop)
   bool checkEnd = true;
+  bool looped = false;
   if (s.DelayActive) {
     --s.DelayCount;
     if (s.DelayCount == 0) {
@@ -60,7 +61,6 @@ void Playback::RowTick() {
     decodeNow = s.DelayActive != 0;
   } else {
     // Pattern loops: the last channel that asks wins, then the song-wide loop.
-    bool looped = false;
     for (unsigned k = 0; k < used; ++k) {
       ChannelState& c = channels_[k];
       if (c.LoopJump == 1) {
@@ -108,12 +108,14 @@ void Playback::RowTick() {
   }
 
   if (s.BreakGuard != 0) --s.BreakGuard;
+  const bool delayRepeat = decodeNow && !looped;
   DecodeRow();
   for (unsigned k = 0; k < used; ++k) {
     CellStart(k);
     channels_[k].RowTick = 0;
   }
   ++s.RowCounter;
+  if (rowObserver_) rowObserver_(RowPlayed{s.CurrentOrder, s.CurrentRow, delayRepeat, looped});
 }
 
 void Playback::DecodeRow() {

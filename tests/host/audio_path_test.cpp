@@ -1,5 +1,5 @@
 // The host's sound path: resampling (and the exact pass-through at equal rates), the
-// low-pass and gain, WAV files in both formats, and the real-time ring's underrun count.
+// low-pass and gain, the final 16-bit conversion, and the real-time ring's underrun count.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,7 +16,6 @@
 #include "host/audio_chain.h"
 #include "host/audio_ring.h"
 #include "host/resampler.h"
-#include "host/wav_writer.h"
 
 namespace host {
 namespace {
@@ -177,84 +176,14 @@ TEST(SoundOptions, ParsedFromTheCommandLine) {
   EXPECT_DOUBLE_EQ(SoundOptions{}.gainDb, 0.0);
 }
 
-// --- WAV files ---
+// --- The final conversion ---
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-}
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-struct WavCase {
-  bool floatWav;
-  unsigned rate;
-  std::uint16_t formatTag;
-  std::uint16_t bits;
-};
-class WavFiles : public ::testing::TestWithParam<WavCase> {};
-
-TEST_P(WavFiles, HeaderAndDataFromTheMachinesFrames) {
-  const WavCase& c = GetParam();
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("gf1_wav_test_" + std::to_string(c.rate) + (c.floatWav ? "f" : "i") + ".wav");
-  SoundOptions options;
-  options.floatWav = c.floatWav;
-  options.rateHz = c.rate;
-  WavSoundSink sink(options);
-  ASSERT_TRUE(sink.Open(path.string()));
-  const std::vector<std::int16_t> in = Sine(441, 44'100, 44'100);
-  for (std::size_t at = 0; at < 44'100; at += 4410) sink.WriteFrames(in.data() + 2 * at, 4410, 44'100, 0);
-  ASSERT_TRUE(sink.Finish());
-
-  const std::vector<std::uint8_t> f = ReadFile(path);
-  std::filesystem::remove(path);
-  ASSERT_GE(f.size(), 44u);
-  EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
-  EXPECT_EQ(U32(f, 4), f.size() - 8);
-  EXPECT_EQ(std::string(f.begin() + 8, f.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(U16(f, 20), c.formatTag);
-  EXPECT_EQ(U16(f, 22), 2);
-  EXPECT_EQ(U32(f, 24), c.rate);
-  EXPECT_EQ(U16(f, 34), c.bits);
-  EXPECT_EQ(U32(f, 28), c.rate * 2 * c.bits / 8);
-  EXPECT_EQ(U32(f, 40), f.size() - 44);
-  EXPECT_NEAR(static_cast<double>(U32(f, 40)) / (2 * c.bits / 8), c.rate, 2.0);  // one second
-  if (!c.floatWav && c.rate == 44'100) {
-    // The card's samples, unchanged.
-    for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(static_cast<std::int16_t>(U16(f, 44 + 2 * i)), in[i]) << i;
-  }
-  if (c.floatWav && c.rate == 44'100) {
-    for (std::size_t i = 0; i < in.size(); ++i) {
-      float sample;
-      const std::uint32_t bits = U32(f, 44 + 4 * i);
-      std::memcpy(&sample, &bits, 4);
-      ASSERT_EQ(sample, in[i] / 32768.0f) << i;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, WavFiles,
-                         ::testing::Values(WavCase{false, 44'100, 1, 16}, WavCase{true, 44'100, 3, 32},
-                                           WavCase{false, 48'000, 1, 16}, WavCase{true, 96'000, 3, 32}));
-
-TEST(WavWriter, PcmClipsAndRounds) {
+TEST(FinalConversion, PcmClipsAndRounds) {
   EXPECT_EQ(ToPcm16(2.0f), 32767);
   EXPECT_EQ(ToPcm16(-2.0f), -32768);
   EXPECT_EQ(ToPcm16(0.5f), 16384);
   EXPECT_EQ(ToPcm16(100.4f / 32768), 100);
   EXPECT_EQ(ToPcm16(-100.6f / 32768), -101);
-}
-
-TEST(WavWriter, UnwritablePathFailsWithAReason) {
-  WavWriter w;
-  std::string error;
-  EXPECT_FALSE(w.Open("/nonexistent-dir/x.wav", 44'100, WavWriter::Format::kPcm16, &error));
-  EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos);
 }
 
 // --- The real-time ring ---
