@@ -1,7 +1,6 @@
 #include "pictures/picture.h"
 
 #include <cstdio>
-#include <string>
 
 namespace pictures {
 
@@ -26,9 +25,30 @@ PictureFileHeader PictureFileHeader::Decode(std::span<const std::uint8_t, kHeade
   return header;
 }
 
+std::uint32_t PixelProduct(const PictureFileHeader& header) {
+  return std::uint32_t{header.Width} * std::uint32_t{header.Height};
+}
+
 std::uint16_t PixelCount(const PictureFileHeader& header) {
-  const auto product = static_cast<std::uint16_t>(header.Width * header.Height);
-  return static_cast<std::uint16_t>(product - 1);
+  return static_cast<std::uint16_t>(static_cast<std::uint16_t>(PixelProduct(header)) - 1u);
+}
+
+std::optional<std::string> PictureHeaderProblem(const PictureFileHeader& h, std::uint32_t destBytes) {
+  char reason[160];
+  if (h.Width == 0 || h.Height == 0) {
+    std::snprintf(reason, sizeof reason, "a %u x %u picture has no pixels", unsigned{h.Width}, unsigned{h.Height});
+    return reason;
+  }
+  // The full product, not the 16-bit one: a 320 x 205 header reduces to 63 pixel bytes, and a
+  // 65,535 x 65,535 one to none, yet neither picture fits. All but the last pixel must fit,
+  // as the loader never reads that one.
+  const std::uint32_t read = PixelProduct(h) - 1;
+  if (read > destBytes) {
+    std::snprintf(reason, sizeof reason, "a %u x %u picture (%u pixel bytes) does not fit a %u-byte buffer",
+                  unsigned{h.Width}, unsigned{h.Height}, static_cast<unsigned>(read), unsigned{destBytes});
+    return reason;
+  }
+  return std::nullopt;
 }
 
 void LoadPicture(machine::Machine& m, PictureLoader& loader, std::string_view fileName,
@@ -44,20 +64,10 @@ void LoadPicture(machine::Machine& m, PictureLoader& loader, std::string_view fi
   // The header is all the loader knows of the file, so it decides how much is written: a
   // picture without pixels (whose count would wrap to 65,535) or one larger than the buffer
   // is refused rather than written past the buffer's end.
-  const PictureFileHeader& h = loader.PictureHeader;
-  const std::uint16_t count = PixelCount(h);
-  char reason[160];
-  if (h.Width == 0 || h.Height == 0) {
-    std::snprintf(reason, sizeof reason, ": a %u x %u picture has no pixels", unsigned{h.Width},
-                  unsigned{h.Height});
-    rtl.RunError(machine::Runtime::kDiskReadError, place + reason);
+  if (const auto problem = PictureHeaderProblem(loader.PictureHeader, destBytes)) {
+    rtl.RunError(machine::Runtime::kDiskReadError, place + ": " + *problem);
   }
-  if (count > destBytes) {
-    std::snprintf(reason, sizeof reason, ": a %u x %u picture (%u pixel bytes) does not fit a %u-byte buffer",
-                  unsigned{h.Width}, unsigned{h.Height}, unsigned{count}, unsigned{destBytes});
-    rtl.RunError(machine::Runtime::kDiskReadError, place + reason);
-  }
-
+  const std::uint16_t count = PixelCount(loader.PictureHeader);
   rtl.ReadFileOrDie(fileName, dest.ToLinear(), count, kPixelOffset, place);
   if (setPalette) SetPictureDac(m, loader.PicturePalette);
 }

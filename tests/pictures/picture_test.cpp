@@ -127,9 +127,13 @@ TEST_F(PictureTest, HeadersThatDoNotFitTheBufferAreRefusedBeforeAnyPixelIsWritte
       {256, 256, 64'000},  // a texture into a page
       {0, 200, 65'536},    // no pixels: the count would wrap to 65,535
       {320, 0, 65'536},
+      {320, 205, 65'536},        // 65,600 pixels, whose 16-bit product would give a count of 63
+      {300, 300, 64'000},        // 90,000 pixels, a 16-bit count of 24,463
+      {65'535, 65'535, 65'536},  // a product past the int range, whose 16-bit count would be 0
   };
   for (const Case& c : cases) {
-    WriteFile("big.sci", PictureFile(c.width, c.height));
+    // The header and palette only: the loader refuses before it reads a pixel.
+    WriteFile("big.sci", PictureFile(c.width, c.height, std::size_t{c.width} * c.height));
     machine::Machine fresh(NoCard());
     fresh.DosServices().SetCurrentDirectory(m.DosServices().CurrentDirectory());
     std::fill_n(fresh.Mem().Pointer(kDestLinear), 65'537, 0xEE);

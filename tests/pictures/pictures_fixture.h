@@ -52,7 +52,8 @@ class ShowFolderTest : public ::testing::Test {
 
 // A picture file: header (signature "RIX3", width, height, palette type AFh, storage 0),
 // 768 palette bytes (entry e: e mod 64, (e + 1) mod 64, (e + 2) mod 64), then the pixels
-// (pixel k: (k mod 251) + 1, never 0), with `missing` bytes cut from the end.
+// (pixel k: (k mod 251) + 1, never 0), with `missing` bytes cut from the end
+// (all of the pixels, for a header that no file could follow).
 inline std::vector<std::uint8_t> PictureFile(std::uint16_t width, std::uint16_t height, std::size_t missing = 0) {
   std::vector<std::uint8_t> file = {'R', 'I', 'X', '3', static_cast<std::uint8_t>(width),
                                     static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(height),
@@ -60,9 +61,9 @@ inline std::vector<std::uint8_t> PictureFile(std::uint16_t width, std::uint16_t 
   for (int e = 0; e < 256; ++e) {
     for (int c = 0; c < 3; ++c) file.push_back(static_cast<std::uint8_t>((e + c) % 64));
   }
-  const std::size_t pixels = std::size_t{width} * height;
-  for (std::size_t k = 0; k < pixels; ++k) file.push_back(static_cast<std::uint8_t>(k % 251 + 1));
-  file.resize(file.size() - missing);
+  const std::size_t size = file.size() + std::size_t{width} * height - missing;
+  for (std::size_t k = 0; file.size() < size; ++k) file.push_back(static_cast<std::uint8_t>(k % 251 + 1));
+  file.resize(size);
   return file;
 }
 
