@@ -115,6 +115,14 @@ DosResult Dos::OpenFile(std::string_view dosPath, std::uint8_t accessMode) {
   std::uint16_t handle = kFirstFileHandle;
   while (handle < kHandleCount && files_.count(handle)) ++handle;
   if (handle == kHandleCount) return {kDosTooManyOpenFiles, 0};
+  // DOS keeps a file's size in 32 bits: a larger file is one it cannot address, and is refused
+  // as unreadable rather than seen through a size taken modulo 4 GiB.
+  const std::uintmax_t size = std::filesystem::file_size(*hostPath, ec);
+  if (!ec && size > kLargestFileBytes) {
+    std::fprintf(stderr, "machine: %.*s is %ju bytes, more than DOS can address (4 GiB); refused\n",
+                 static_cast<int>(dosPath.size()), dosPath.data(), size);
+    return {kDosAccessDenied, 0};
+  }
   std::FILE* file = std::fopen(hostPath->c_str(), access == 0 ? "rb" : "r+b");
   if (file == nullptr) return {kDosAccessDenied, 0};
   files_[handle] = FileEntry{file, 0};
@@ -165,14 +173,16 @@ DosResult Dos::SeekFile(std::uint16_t handle, std::int32_t offset, std::uint8_t 
       base = open->position;
       break;
     case 2:
-      if (std::fseek(open->file, 0, SEEK_END) != 0) return {kDosAccessDenied, 0};
-      base = std::ftell(open->file);
+      if (fseeko(open->file, 0, SEEK_END) != 0) return {kDosAccessDenied, 0};
+      base = ftello(open->file);
+      // A file that grew past what DOS can address since it was opened.
+      if (base < 0 || static_cast<std::uint64_t>(base) > kLargestFileBytes) return {kDosAccessDenied, 0};
       break;
     default:
       return {kDosInvalidFunction, 0};
   }
-  // DOS keeps the position as 32 bits and does not refuse one before the start; a read there
-  // finds nothing.
+  // DOS keeps the position as 32 bits (the sum wraps as its register pair does) and does not
+  // refuse one before the start; a read there finds nothing.
   open->position = static_cast<std::uint32_t>(base + offset);
   return {kDosOk, open->position};
 }

@@ -58,6 +58,8 @@ class Dos {
   // Handles 0-4 are the standard devices; a program has 20 in all.
   static constexpr std::uint16_t kFirstFileHandle = 5;
   static constexpr std::uint16_t kHandleCount = 20;
+  // The largest file DOS can address: its sizes and positions are 32 bits.
+  static constexpr std::uint64_t kLargestFileBytes = 0xFFFF'FFFF;
 
   Dos(Memory& memory, Cpu& cpu);
   ~Dos();
@@ -72,7 +74,8 @@ class Dos {
   std::optional<std::filesystem::path> HostPath(std::string_view dosPath) const;
 
   // Files (3Dh open, 3Eh close, 3Fh read, 42h seek). Reads land in the address space at
-  // `linearDest` and never past its end.
+  // `linearDest` and never past its end. A file larger than kLargestFileBytes does not open
+  // (access denied, with a line on standard error saying why).
   DosResult OpenFile(std::string_view dosPath, std::uint8_t accessMode = 0);
   DosResult CloseFile(std::uint16_t handle);
   DosResult ReadFile(std::uint16_t handle, std::uint32_t linearDest, std::uint16_t count);

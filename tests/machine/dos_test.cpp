@@ -66,6 +66,27 @@ TEST_F(DosFiles, ReadSeekAndShortRead) {
   EXPECT_EQ(dos().ReadFile(handle, 0, 1).error, kDosInvalidHandle);
 }
 
+TEST_F(DosFiles, AFileLargerThanDosCanAddressDoesNotOpen) {
+  // Sparse files: the sizes cost no disk. One byte past 4 GiB - 1 is access denied, not a
+  // file whose size wraps to a byte; 4 GiB - 1 itself is the largest DOS can seek to the end of.
+  struct Row {
+    std::uint64_t size;
+    std::uint16_t error;
+  };
+  for (const Row& row : {Row{Dos::kLargestFileBytes + 1, kDosAccessDenied},
+                         Row{(std::uint64_t{1} << 32) + 25'204, kDosAccessDenied},
+                         Row{Dos::kLargestFileBytes, kDosOk}}) {
+    std::filesystem::resize_file(folder_ / "Data/Kep.SCI", row.size);
+    const DosResult open = dos().OpenFile("data\\kep.sci");
+    EXPECT_EQ(open.error, row.error) << row.size;
+    if (!open.Ok()) continue;
+    const auto handle = static_cast<std::uint16_t>(open.value);
+    EXPECT_EQ(dos().SeekFile(handle, 0, 2).value, 0xFFFF'FFFFu);
+    EXPECT_EQ(dos().SeekFile(handle, -10, 2).value, 0xFFFF'FFF5u);
+    EXPECT_TRUE(dos().CloseFile(handle).Ok());
+  }
+}
+
 TEST_F(DosFiles, ReadNeverWritesPastTheAddressSpace) {
   const auto handle = static_cast<std::uint16_t>(dos().OpenFile("data\\kep.sci").value);
   const DosResult read = dos().ReadFile(handle, kAddressSpaceBytes - 3, 10);
