@@ -4,7 +4,7 @@
 #include "demo/display_lines.h"
 #include "demo/scene_steps.h"
 #include "demo/show.h"
-#include "demo/show_files.h"
+#include "demo/show_reads.h"
 #include "effects/blur.h"
 #include "effects/flash.h"
 #include "machine/page_geometry.h"
@@ -17,8 +17,6 @@ namespace {
 using machine::kPageBytes;
 constexpr std::uint32_t kLongPageBytes = 64'030;  // the scroll reads up to 14 bytes past row 199
 using machine::kTexturePageBytes;
-constexpr std::uint32_t kSecondObjectBytes = 9'000;
-constexpr std::uint32_t kSecondObjectImageBytes = 8'164;
 using machine::kPageDwords;
 using machine::kRowDwords;
 constexpr std::uint8_t kPulseChannel = 2;
@@ -111,10 +109,10 @@ void Show::SetUpSecondObject() {
   pages_.ScrollPicture = Allocate(kLongPageBytes, "ScrollPicture");
   pages_.FramePage = Allocate(kLongPageBytes, "FramePage");
   pages_.ObjectTexture = AllocateTexturePage("ObjectTexture");
-  files::ReadWholeFile(m_, files::kObjectTexture, pages_.ObjectTexture, kTexturePageBytes);
-  pages_.SecondObject = Allocate(kSecondObjectBytes, "SecondObject");
-  video::LoadBlock(m_, files::kSecondObject, pages_.SecondObject, kSecondObjectImageBytes, 0);
-  render3d::CheckObjectImage(m_, pages_.SecondObject, kSecondObjectImageBytes, files::kSecondObject);
+  files::ReadWholeFile(m_, files::kObjectTextureRead, pages_.ObjectTexture);
+  pages_.SecondObject = Allocate(files::kSecondObjectBytes, "SecondObject");
+  video::LoadBlock(m_, files::kSecondObject, pages_.SecondObject, files::kSecondObjectImageBytes, 0);
+  render3d::CheckObjectImage(m_, pages_.SecondObject, files::kSecondObjectImageBytes, files::kSecondObject);
   video::LoadBlock(m_, files::kScrollPicture, pages_.ScrollPicture, kPageBytes, 778);
   video::LoadBlock(m_, files::kLastPalette, palettes_.WorkPalette, 768, 0);
   video::ShowWorkPalette(m_, palettes_);

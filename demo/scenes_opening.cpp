@@ -3,9 +3,10 @@
 // CheckEscape and ends at the first test that finds the music at its order.
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "demo/show.h"
-#include "demo/show_files.h"
+#include "demo/show_reads.h"
 #include "effects/bump.h"
 #include "effects/noise.h"
 #include "effects/strips.h"
@@ -18,7 +19,6 @@ namespace demo {
 namespace {
 
 using machine::kPageBytes;
-constexpr std::uint32_t kLightMapBytes = 65'535;
 using machine::kTexturePageBytes;
 using machine::kPageDwords;
 using machine::kRowDwords;
@@ -155,13 +155,13 @@ void Show::SetUpBumpLight() {
   Release(pages_.WorkPage, kPageBytes);
   Release(pages_.NoisePage, kPageBytes);
   pages_.HeightMap = Allocate(kPageBytes, "HeightMap");
-  pages_.LightMap = Allocate(kLightMapBytes, "LightMap");
+  pages_.LightMap = Allocate(files::kLightMapBytes, "LightMap");
   pages_.LightPage = Allocate(kPageBytes, "LightPage");
   video::LoadBlock(m_, files::kHeightField, pages_.HeightMap, kPageBytes, 778);
   video::ZeroDwords(m_, pages_.HeightMap, 2 * kRowDwords);
   video::LoadBlock(m_, files::kBumpPalette, palettes_.WorkPalette, 768, 0);
   video::ShowWorkPalette(m_, palettes_);
-  files::ReadWholeFile(m_, files::kLightMap, pages_.LightMap, kLightMapBytes);
+  files::ReadWholeFile(m_, files::kLightMapRead, pages_.LightMap);
   video::ZeroDwords(m_, pages_.LightPage, kPageDwords);
   video::ZeroDwords(m_, video::kScreenPage, 3 * kRowDwords);
 }
@@ -194,15 +194,19 @@ void Show::SetUpFirstObject() {
   video::ShowSourcePalette(m_, palettes_);
   Release(pages_.HeightMap, kPageBytes);
   Release(pages_.LightPage, kPageBytes);
-  Release(pages_.LightMap, kLightMapBytes);
+  Release(pages_.LightMap, files::kLightMapBytes);
   pages_.ObjectPage = Allocate(kPageBytes, "ObjectPage");
   pages_.EnvTexture = AllocateTexturePage("EnvTexture");
   pages_.ObjectBackdrop = Allocate(kPageBytes, "ObjectBackdrop");
   video::LoadBlock(m_, files::kBackdrop, pages_.ObjectBackdrop, kPageBytes, 778);
   video::LoadBlock(m_, files::kEnvTexture, pages_.EnvTexture, kTexturePageBytes - 1, 0);
-  pages_.FirstObjectBytes = files::FileSizeOrDie(m_, files::kFirstObject);
-  pages_.FirstObject = Allocate(pages_.FirstObjectBytes, "FirstObject");
-  files::ReadWholeFile(m_, files::kFirstObject, pages_.FirstObject, pages_.FirstObjectBytes);
+  // The block is as large as the file, so its size is checked before the block is taken, and
+  // a heap too full for it names the file.
+  pages_.FirstObjectBytes = files::WholeFileSizeOrDie(m_, files::kFirstObjectRead);
+  const std::string block = "FirstObject (" + std::string(files::kFirstObject) + ", " +
+                            std::to_string(pages_.FirstObjectBytes) + " bytes)";
+  pages_.FirstObject = Allocate(pages_.FirstObjectBytes, block.c_str());
+  files::ReadWholeFile(m_, files::kFirstObjectRead, pages_.FirstObject);
   render3d::CheckObjectImage(m_, pages_.FirstObject, pages_.FirstObjectBytes, files::kFirstObject);
   counters_.SpinAngle = 1;
   video::ZeroDwords(m_, pages_.ObjectPage, kPageDwords);

@@ -1,20 +1,14 @@
 // The files the show reads, by the DOS names it opens them with (the module in the current
-// directory, everything else under "data\"), in the order of their first read, and the
-// whole-file read that four of them need. This is the one list of the show's files: the
-// asset generator writes these names, the build lists them as its outputs, and the tests
-// iterate them.
+// directory, everything else under "data\"), in the order of their first read. This is the
+// one list of the show's files: the asset generator writes these names, the build lists them
+// as its outputs, and the tests iterate them. What each read needs of its file is in
+// demo/show_reads.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "machine/types.h"
-
-namespace machine {
-class Machine;
-}
 
 namespace demo::files {
 
@@ -58,16 +52,5 @@ inline std::string HostPath(std::string_view dosName) {
   }
   return path;
 }
-
-// The size of a file, or the run-time error of the failed open or seek.
-std::uint32_t FileSizeOrDie(machine::Machine& m, std::string_view fileName);
-
-// Reads all of a file into `dest`, as many bytes as the file's size, and returns that size.
-// The byte count of a read is 16 bits wide, so a file of 65,536 bytes or more, or one larger
-// than `capacity` (the buffer at `dest`), is a run-time error (disk read error, 100) rather
-// than a truncated count or a write past the buffer. Other failures are the run-time errors
-// of the DOS calls.
-std::uint16_t ReadWholeFile(machine::Machine& m, std::string_view fileName, machine::FarPointer dest,
-                            std::uint32_t capacity);
 
 }  // namespace demo::files
