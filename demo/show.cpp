@@ -23,8 +23,9 @@ constexpr std::uint8_t kEscapeScanCode = 1;
 // Random(255) per byte: the generator's multiply and the store, in instructions.
 constexpr std::uint64_t kNoiseInstructionsPerByte = 24;
 
-// The message for each LoadError of the module load; other values print nothing.
-const char* LoadErrorMessage(std::uint8_t loadResult) {
+}  // namespace
+
+const char* ModuleFailureMessage(std::uint8_t loadResult) {
   switch (loadResult) {
     case 1: return "File not found";
     case 2: return "File read error";
@@ -34,8 +35,6 @@ const char* LoadErrorMessage(std::uint8_t loadResult) {
     default: return nullptr;
   }
 }
-
-}  // namespace
 
 Show::Show(machine::Machine& m, ShowOptions options)
     : m_(m),
@@ -84,9 +83,9 @@ void Show::StartUp() {
   player_->SetGusDma(player_->GetUltrasndDma());
   player_->SetGusPort(player_->GetUltrasndPort());
   dos.WriteConsole("/load module");
-  const std::uint8_t loadResult = player_->LoadModule(files::kModule, 0, false);
+  moduleLoadResult_ = player_->LoadModule(files::kModule, 0, false);
   dos.WriteConsole("/start sonz");
-  if (loadResult != 0) FailurePath(loadResult);
+  if (moduleLoadResult_ != 0) FailurePath(moduleLoadResult_);
 
   phase_ = ShowPhase::kShow;
   video::SetVideoMode(m_, kGraphicsMode);
@@ -147,11 +146,12 @@ void Show::FailurePath(std::uint8_t loadResult) {
   player_->FreeModule();
   m_.Rtl().Release(heapMark_);
   video::CallVideoBios(m_, kTextMode);
-  if (const char* message = LoadErrorMessage(loadResult)) {
+  if (const char* message = ModuleFailureMessage(loadResult)) {
     m_.DosServices().WriteConsole(std::string(message) + "\r\n");
   }
   phase_ = ShowPhase::kEnded;
-  m_.DosServices().Exit(0);
+  // Not 0: the show did not run, and a script that started it should see that.
+  m_.DosServices().Exit(kModuleFailureExitCode);
 }
 
 std::uint8_t Show::Order() { return player_->GetOrder(); }

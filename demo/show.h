@@ -23,6 +23,13 @@ namespace demo {
 // What the show asks DOS for: a 25,000-byte stack and the largest heap it takes.
 constexpr machine::ProgramLayout kShowLayout{48 * 1024, 25'000, 389'824};
 
+// The exit code of the failure path: the module did not load.
+constexpr int kModuleFailureExitCode = 1;
+
+// The message the failure path prints for a LoadError ("File not found", ...); nullptr for
+// values that have none.
+const char* ModuleFailureMessage(std::uint8_t loadResult);
+
 // The scene number of the closing fade, after scenes 1 to 8.
 constexpr std::uint8_t kClosingScene = 9;
 
@@ -68,6 +75,8 @@ class Show {
   const FrameCounters& Counters() const { return counters_; }
   const video::Services& Hooks() const { return services_; }
   const ShowPages& Pages() const { return pages_; }
+  // The LoadError of the module load: 0 until it has run and when it loaded.
+  std::uint8_t ModuleLoadResult() const { return moduleLoadResult_; }
 
   // The normal end (after the fade, or on Escape): text mode, hooks undone, music stopped,
   // the banner, exit code 0. CheckEscape calls it when the Escape key is held.
@@ -132,6 +141,7 @@ class Show {
   machine::FarPointer sceneTickPointer_{};
 
   std::uint32_t heapMark_ = 0;
+  std::uint8_t moduleLoadResult_ = 0;
   std::uint8_t scene_ = 1;
   ShowPhase phase_ = ShowPhase::kNotStarted;
   // Scene 1's once-only loads, one per delayed picture.

@@ -48,6 +48,9 @@ void AddZorbelineOptions(CLI::App& app, ZorbelineOptions& o) {
   app.add_flag("--integer-scale", o.window.integerScaling, "Whole-number scaling only, no filtering");
   app.add_option("--show-dir", o.showDir, "Folder with the module and data\\ (the emulated current directory)")
       ->capture_default_str();
+  app.add_flag("--no-check", o.noCheck,
+               "Start the machine without checking the show folder first, so a damaged file ends the show "
+               "where the program reads it");
 }
 
 }  // namespace host

@@ -24,6 +24,7 @@ struct ZorbelineOptions {
   std::optional<std::string> ultrasnd;
   std::optional<std::uint32_t> seed;
   std::filesystem::path showDir;
+  bool noCheck = false;  // skip the show folder's check before the machine starts
 
   machine::MachineOptions Machine() const;
 };

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "demo/show.h"
+#include "demo/show_files.h"
 #include "host/audio_output.h"
 #include "host/key_script.h"
 #include "host/offline.h"
 #include "host/pacing.h"
 #include "host/run.h"
+#include "host/show_check.h"
 #include "host/time_limit.h"
 #include "host/trace.h"
 #include "host/video_export.h"
@@ -25,9 +27,27 @@ namespace host {
 
 namespace {
 
+// The program printed why its module did not load on its own console; the host's line on
+// standard error names the file too, for whoever reads the log rather than the screen.
+void ReportModuleFailure(const demo::Show& show) {
+  const std::uint8_t result = show.ModuleLoadResult();
+  if (result == 0) return;
+  const char* message = demo::ModuleFailureMessage(result);
+  const std::string module(demo::files::kModule);
+  if (message) {
+    std::fprintf(stderr, "zorbeline: %s: %s\n", module.c_str(), message);
+  } else {
+    std::fprintf(stderr, "zorbeline: %s: load error %u\n", module.c_str(), unsigned{result});
+  }
+}
+
 // Runs the program; a run cut short by --seconds ends with exit code 0.
 int RunUntilEnd(machine::Machine& m, demo::Show& show, double seconds) {
-  return RunWithTimeLimit(m, seconds, [&] { return demo::RunShow(m, show); });
+  return RunWithTimeLimit(m, seconds, [&] {
+    const int code = demo::RunShow(m, show);
+    ReportModuleFailure(show);
+    return code;
+  });
 }
 
 TraceFields ShowFields(demo::Show& show) {
@@ -285,6 +305,12 @@ int RunShowCommand(const ZorbelineOptions& options, const ShowCommandOptions& ex
   }
   if (!std::filesystem::is_directory(options.showDir)) {
     std::fprintf(stderr, "zorbeline: no show folder at %s (see --show-dir)\n", options.showDir.c_str());
+    return 1;
+  }
+  if (!options.noCheck) {
+    const std::vector<std::string> problems = CheckShowFolder(options.showDir);
+    for (const std::string& problem : problems) std::fprintf(stderr, "zorbeline: %s\n", problem.c_str());
+    if (!problems.empty()) return 1;
   }
   auto m = std::make_unique<machine::Machine>(options.Machine());
   m->DosServices().SetCurrentDirectory(options.showDir);

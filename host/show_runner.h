@@ -27,7 +27,8 @@ struct ShowCommandOptions {
 void AddShowCommandOptions(CLI::App& app, ShowCommandOptions& options);
 
 // Runs the show as the options say; returns the DOS program's exit code, or 1 when the host
-// could not do its part (no display, a file it could not write, a bad key script).
+// could not do its part (no show folder or a damaged one, no display, a file it could not
+// write, a bad key script).
 int RunShowCommand(const ZorbelineOptions& options, const ShowCommandOptions& show);
 
 }  // namespace host

@@ -50,7 +50,8 @@ void Dos::SetCurrentDirectory(std::filesystem::path hostFolder) { currentDirecto
 // ---------------------------------------------------------------------------------------------
 // Files
 
-std::optional<std::filesystem::path> Dos::Resolve(std::string_view dosPath, std::uint16_t& error) const {
+std::optional<std::filesystem::path> ResolveDosPath(const std::filesystem::path& currentDirectory,
+                                                   std::string_view dosPath, std::uint16_t& error) {
   std::string path(dosPath);
   std::replace(path.begin(), path.end(), '/', '\\');
   // A drive letter names the one drive there is.
@@ -66,7 +67,7 @@ std::optional<std::filesystem::path> Dos::Resolve(std::string_view dosPath, std:
     error = kDosFileNotFound;
     return std::nullopt;
   }
-  std::vector<std::filesystem::path> folders{currentDirectory_};
+  std::vector<std::filesystem::path> folders{currentDirectory};
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     if (parts[i] == ".") continue;
     if (parts[i] == "..") {
@@ -92,6 +93,10 @@ std::optional<std::filesystem::path> Dos::Resolve(std::string_view dosPath, std:
   }
   error = kDosOk;
   return file;
+}
+
+std::optional<std::filesystem::path> Dos::Resolve(std::string_view dosPath, std::uint16_t& error) const {
+  return ResolveDosPath(currentDirectory_, dosPath, error);
 }
 
 std::optional<std::filesystem::path> Dos::HostPath(std::string_view dosPath) const {

@@ -39,14 +39,6 @@ class ImageReader {
 constexpr std::uint64_t kKeyInstructions = 4;
 constexpr std::uint64_t kWindingInstructions = 10;
 
-[[noreturn]] void RefuseImage(machine::Machine& m, std::string_view fileName, const char* reason) {
-  std::string place = "CheckObjectImage(";
-  place += fileName;
-  place += "): ";
-  place += reason;
-  m.Rtl().RunError(machine::Runtime::kDiskReadError, place);
-}
-
 void Sort(Renderer& r, int l, int right, std::uint64_t& comparisons) {
   int i = l;
   int j = right;
@@ -67,36 +59,47 @@ void Sort(Renderer& r, int l, int right, std::uint64_t& comparisons) {
 
 }  // namespace
 
-void CheckObjectImage(machine::Machine& m, machine::FarPointer object, std::uint32_t imageBytes,
-                      std::string_view fileName) {
+std::optional<std::string> ObjectImageProblem(std::span<const std::uint8_t> image) {
+  const auto word = [&image](std::uint32_t offset) {
+    return static_cast<std::uint16_t>(image[offset] | (image[offset + 1] << 8));
+  };
+  const auto imageBytes = static_cast<std::uint32_t>(image.size());
   char reason[128];
-  if (imageBytes < 4) RefuseImage(m, fileName, "shorter than its counts");
-  const ImageReader image(m.Mem(), object);
-  const std::uint16_t n = image.Word(0);
-  const std::uint16_t f = image.Word(2);
+  if (imageBytes < 4) return "shorter than its counts";
+  const std::uint16_t n = word(0);
+  const std::uint16_t f = word(2);
   if (n == 0 || n > kMaxPoints) {
     std::snprintf(reason, sizeof reason, "%u points, not 1..%d", unsigned{n}, kMaxPoints);
-    RefuseImage(m, fileName, reason);
+    return reason;
   }
   if (f > kMaxFaces) {
     std::snprintf(reason, sizeof reason, "%u triangles, more than %d", unsigned{f}, kMaxFaces);
-    RefuseImage(m, fileName, reason);
+    return reason;
   }
   if (imageBytes < ObjectImageBytes(n, f)) {
     std::snprintf(reason, sizeof reason, "%u bytes, and %u points with %u triangles need %u", unsigned{imageBytes},
                   unsigned{n}, unsigned{f}, unsigned{ObjectImageBytes(n, f)});
-    RefuseImage(m, fileName, reason);
+    return reason;
   }
   const ImageLayout layout{n, f};
   for (std::uint32_t k = 1; k <= f; ++k) {
     for (std::uint32_t offset : {layout.First(k), layout.Second(k), layout.Third(k)}) {
-      const std::uint16_t vertex = image.Word(offset);
+      const std::uint16_t vertex = word(offset);
       if (vertex == 0 || vertex > n) {
         std::snprintf(reason, sizeof reason, "triangle %u names vertex %u, not 1..%u", unsigned{k},
                       unsigned{vertex}, unsigned{n});
-        RefuseImage(m, fileName, reason);
+        return reason;
       }
     }
+  }
+  return std::nullopt;
+}
+
+void CheckObjectImage(machine::Machine& m, machine::FarPointer object, std::uint32_t imageBytes,
+                      std::string_view fileName) {
+  if (const auto problem = ObjectImageProblem(m.Mem().Bytes(object.ToLinear(), imageBytes))) {
+    m.Rtl().RunError(machine::Runtime::kDiskReadError,
+                     "CheckObjectImage(" + std::string(fileName) + "): " + *problem);
   }
 }
 

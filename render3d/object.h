@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "machine/machine.h"
@@ -18,10 +21,14 @@ constexpr std::uint32_t ObjectImageBytes(std::uint32_t points, std::uint32_t fac
   return 4 + 12 * points + 6 * faces;
 }
 
+// What is wrong with an object image of `image.size()` bytes, or nullopt when the renderer
+// can take it: a point count of 0 or above 2,200, more than 2,100 triangles, an image shorter
+// than 4 + 12N + 6F bytes, or a vertex number outside 1..N.
+std::optional<std::string> ObjectImageProblem(std::span<const std::uint8_t> image);
+
 // The check the show runs on every object image after reading it (`imageBytes` of them from
-// `fileName`): a point count of 0 or above 2,200, more than 2,100 triangles, an image
-// shorter than 4 + 12N + 6F bytes or a vertex number outside 1..N ends the program with a
-// run-time error that says which, before the renderer ever sees the image.
+// `fileName`): an ObjectImageProblem ends the program with run-time error 100 that says
+// which, before the renderer ever sees the image.
 void CheckObjectImage(machine::Machine& m, machine::FarPointer object, std::uint32_t imageBytes,
                       std::string_view fileName);
 

@@ -52,23 +52,29 @@ void ExpectSilenceAfterEnd(ShowRun& run) {
   EXPECT_EQ(run.Sound().PeakAfter(end + 20 * machine::kMillisecond), 0);
 }
 
-TEST(ShowEnds, ModuleFailuresPrintTheirMessageInTextModeAndExitZero) {
+TEST(ShowEnds, ModuleFailuresPrintTheirMessageInTextModeAndExitOne) {
   struct Case {
     const char* name;
     std::vector<std::uint8_t> module;  // empty: no module file at all
+    std::uint8_t result;
     const char* message;
   };
+  std::vector<std::uint8_t> cutS3m(1084, 0);
+  std::copy_n("SCRM", 4, cutS3m.begin() + 44);
+  cutS3m.resize(500);
   const Case cases[] = {
-      {"no module file", {}, "File not found"},
-      {"no known signature", std::vector<std::uint8_t>(2000, 0x55), "Unknown module format"},
-      {"an XM older than 1.04", OldXmHeader(), "Unknown module version"},
+      {"no module file", {}, 1, "File not found"},
+      {"an S3M cut inside its header", cutS3m, 2, "File read error"},
+      {"no known signature", std::vector<std::uint8_t>(2000, 0x55), 4, "Unknown module format"},
+      {"an XM older than 1.04", OldXmHeader(), 5, "Unknown module version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     if (!c.module.empty()) WriteFile(folder.Path() / "zorbel2.s3m", c.module);
     ShowRun run(folder.Path());
-    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.Run(), kModuleFailureExitCode);
+    EXPECT_EQ(run.S().ModuleLoadResult(), c.result);
     EXPECT_EQ(run.Console(), kProgressLine + c.message + "\n");
     EXPECT_FALSE(run.EnteredGraphics());
     EXPECT_EQ(run.M().Video().Mode(), 0x03);

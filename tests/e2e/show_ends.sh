@@ -26,18 +26,23 @@ else
   echo "no generated show folder in $show: escape run skipped" >&2
 fi
 
-# No module: the message in text mode, no frames, an empty trace, exit code 0.
+# No module, and the folder's check skipped: the program's message in text mode, no frames,
+# an empty trace, exit code 1 and the host's line naming the module.
 mkdir -p "$work/empty"
-"$build/zorbeline" --render "$work/none" --show-dir "$work/empty" --seed 1 >"$work/none.out" 2>"$work/none.err" \
-  || fail "run without a module exited with $?"
+set +e
+"$build/zorbeline" --render "$work/none" --show-dir "$work/empty" --seed 1 --no-check >"$work/none.out" 2>"$work/none.err"
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "run without a module exited with $code"
 [ "$(cat "$work/none.out")" = "$progress"$'\n'"File not found" ] || fail "console without a module: $(cat "$work/none.out")"
+[ "$(cat "$work/none.err")" = "zorbeline: zorbel2.s3m: File not found" ] || fail "host's line without a module: $(cat "$work/none.err")"
 [ "$(wc -l <"$work/none/trace.tsv")" -eq 1 ] || fail "the trace of a run without graphics has rows"
 ! ls "$work/none"/frame*.png >/dev/null 2>&1 || fail "a run without graphics wrote frames"
 [ -s "$work/none/audio.wav" ] || fail "no audio.wav"
 
 # Real time without a display: one line that points to --render, exit code 1.
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$build/zorbeline" --show-dir "$work/empty" \
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$build/zorbeline" --show-dir "$work/empty" --no-check \
   >"$work/nodisplay.out" 2>"$work/nodisplay.err"
 code=$?
 set -e
@@ -48,7 +53,7 @@ grep -q -- "--render" "$work/nodisplay.err" || fail "no-display message does not
 # Left to choose its own driver, SDL falls back to one that shows nothing: that is no display
 # either. (Libraries tried on the way may print lines of their own.)
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$build/zorbeline" --show-dir "$work/empty" \
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 60 "$build/zorbeline" --show-dir "$work/empty" --no-check \
   >"$work/fallback.out" 2>"$work/fallback.err"
 code=$?
 set -e
