@@ -1,3 +1,4 @@
+// The blur's 3 x 3 sum over the rectangle, in place or from a source page, and its cost.
 #include "effects/blur.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The light spot's square: each pixel's slopes, the shifted light-map look-up, the clip.
 #include "effects/bump.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The one-frame flash: the two DAC entries set and put back around two retraces.
 #include "effects/flash.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The noise page's brighten and halve steps, and the checkerboard merge of two pages.
 #include "effects/noise.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Pasting the strip sprites under a page: the strip tables, the clip and the colour-0 test.
 #include "effects/strips.h"
 
 #include <algorithm>

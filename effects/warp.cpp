@@ -1,3 +1,4 @@
+// The warp's per-pixel look-up through the two coordinate tables, with its scroll offsets.
 #include "effects/warp.h"
 
 #include "effects/pages.h"

@@ -1,3 +1,4 @@
+// The sound chain from card frames to float host frames: low-pass, resampler and gain.
 #include "host/audio_chain.h"
 
 namespace host {

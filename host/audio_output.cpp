@@ -1,3 +1,4 @@
+// The SDL sound device: opening it, its callback draining the ring, pacing by the queue.
 #include "host/audio_output.h"
 
 #include <SDL.h>

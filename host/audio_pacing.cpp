@@ -1,3 +1,4 @@
+// Holding the main flow back by the sound device's queue.
 #include "host/audio_pacing.h"
 
 namespace host {

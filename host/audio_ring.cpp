@@ -1,3 +1,4 @@
+// The single-producer single-consumer ring of stereo frames between machine and device.
 #include "host/audio_ring.h"
 
 #include <algorithm>

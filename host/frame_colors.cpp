@@ -1,3 +1,4 @@
+// VGA frames to host pixels: the DAC as 8-bit colours, then RGB, RGBA or ARGB per pixel.
 #include "host/frame_colors.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// One song in the machine for any player front end: its layout, load, status, keys and run.
 #include "host/gf1play_song.h"
 
 #include <algorithm>

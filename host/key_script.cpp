@@ -1,3 +1,4 @@
+// Parsing a key script and scheduling its presses and releases on the machine's clock.
 #include "host/key_script.h"
 
 #include <SDL_keyboard.h>

@@ -1,3 +1,4 @@
+// The offline frame writer: PNGs of the displayed frames and the rows of trace.tsv.
 #include "host/offline.h"
 
 #include <cinttypes>

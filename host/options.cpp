@@ -1,3 +1,4 @@
+// The zorbeline command line and the machine options it shares with the other commands.
 #include "host/options.h"
 
 namespace host {

@@ -1,3 +1,4 @@
+// The output-stage low-pass and the final conversion to 16-bit samples.
 #include "host/output_stage.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Pacing by the wall clock.
 #include "host/pacing.h"
 
 #include <thread>

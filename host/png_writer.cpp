@@ -1,3 +1,4 @@
+// Writing 8-bit RGB images as PNG files with libpng.
 #include "host/png_writer.h"
 
 #include <png.h>

@@ -1,3 +1,4 @@
+// The stereo resampler over libsoxr, and the pass-through at equal rates.
 #include "host/resampler.h"
 
 #include <soxr.h>

@@ -1,3 +1,4 @@
+// Running a DOS program in the window at real-time pace or offline into a folder.
 #include "host/run.h"
 
 namespace host {

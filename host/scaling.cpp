@@ -1,3 +1,4 @@
+// The window layout of the 320 x 200 picture at 4:3, sharp-bilinear or whole multiples only.
 #include "host/scaling.h"
 
 #include <algorithm>

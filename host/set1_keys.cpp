@@ -1,3 +1,4 @@
+// The set-1 scan codes of the PC's keys, found by USB usage or by browser key code.
 #include "host/set1_keys.h"
 
 namespace host {

@@ -1,3 +1,4 @@
+// The zorbeline command: its options and the show run in the window or offline.
 #include "host/show_runner.h"
 
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// The sound options every command with sound shares, and the gain as a factor.
 #include "host/sound_options.h"
 
 #include <CLI/CLI.hpp>

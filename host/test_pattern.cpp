@@ -1,3 +1,4 @@
+// The test picture's palette and drawing, and the small DOS program that shows it.
 #include "host/test_pattern.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Ending a run at the --seconds limit from inside the machine.
 #include "host/time_limit.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The trace writer: one row per displayed frame, written to trace.tsv.
 #include "host/trace.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// The video file of a run: raw frames piped to ffmpeg, then the picture and the WAV joined.
 #include "host/video_export.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The SDL window: frames drawn, host keys to scan codes, fullscreen toggled, events pumped.
 #include "host/window.h"
 
 #include <SDL.h>

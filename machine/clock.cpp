@@ -1,3 +1,4 @@
+// The clock's events and the scheduler that fires them in time order.
 #include "machine/clock.h"
 
 #include <algorithm>

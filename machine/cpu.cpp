@@ -1,3 +1,4 @@
+// The interrupt flag, the vector table and the native handlers behind its far pointers.
 #include "machine/cpu.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Word, doubleword and far-pointer access to the address space, with wrap-around at 1 MiB.
 #include "machine/memory.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The 8259 pair: raised lines, priorities, acknowledges, end of interrupt, the port commands.
 #include "machine/pic.h"
 
 namespace machine {

@@ -1,3 +1,4 @@
+// The port bus: device mapping, dispatch by port and the cost of each access.
 #include "machine/ports.h"
 
 namespace machine {

@@ -1,3 +1,4 @@
+// Reading the font into FontBuffer and drawing text glyph by glyph.
 #include "pictures/font.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The picture loader: header check, palette, pixels, and the palette sent to the DAC.
 #include "pictures/picture.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The object pipeline: the image check, transform, environment map, depth sort and drawing.
 #include "render3d/object.h"
 
 #include <cstdio>

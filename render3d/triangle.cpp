@@ -1,3 +1,4 @@
+// The triangle filler: the row table, the edge walk into edge tables and the textured row fill.
 #include "render3d/triangle.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Building the sine and cosine tables, and the rotation with its projection.
 #include "render3d/trig.h"
 
 #include <cmath>

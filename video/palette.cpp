@@ -1,3 +1,4 @@
+// The palette services: DAC writes, the fade and scale steps, and the block reader.
 #include "video/palette.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// Pacing in the page by its sound queue or the wall clock, one animation frame a wait.
 #include "host/web/page_pacing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The page's canvas: frames drawn at 4:3, and the console text in text mode.
 #include "host/web/page_screen.h"
 
 #include "host/frame_colors.h"

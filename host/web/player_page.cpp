@@ -1,3 +1,4 @@
+// The module page: the dropped or picked module played, its status shown, its keys.
 #include "host/web/player_page.h"
 
 #include <memory>

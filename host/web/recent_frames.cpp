@@ -1,3 +1,4 @@
+// The last few displayed frames, kept to show the one whose sound is heard.
 #include "host/web/recent_frames.h"
 
 #include <algorithm>

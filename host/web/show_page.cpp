@@ -1,3 +1,4 @@
+// The show's page: the machine on the canvas with sound, or the fast run for checks.
 #include "host/web/show_page.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The machine's sound to the page's audio worklet, in batches through the output stage.
 #include "host/web/web_sound.h"
 
 #include "host/web/page.h"

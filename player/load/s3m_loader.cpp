@@ -243,7 +243,8 @@ void SetFixedSongValues(Song& song) {
   song.PatternLastRow.fill(kRows - 1);
 }
 
-// Steps 1-6: header values, channel map and pans, orders, pointers, pan table.
+// The header and its tables: header values, channel map and pans, orders, pointers, pan
+// table.
 bool ReadHeaderAndTables(LoadContext& load, S3mTables& tables) {
   Song& song = load.song;
   std::array<std::uint8_t, kHeaderBytes> header{};
@@ -324,8 +325,8 @@ bool ReadHeaderAndTables(LoadContext& load, S3mTables& tables) {
   return true;
 }
 
-// Step 7-8: one record per instrument; a sample record's CardAddress holds the data's file
-// position until the sample phase.
+// The instruments: one record per instrument; a sample record's CardAddress holds the
+// data's file position until the sample phase.
 bool ReadInstruments(LoadContext& load, const S3mTables& tables) {
   Song& song = load.song;
   if (!load.instruments.Take(load, song.InstrumentBlock)) return false;
@@ -370,7 +371,7 @@ bool ReadInstruments(LoadContext& load, const S3mTables& tables) {
   return true;
 }
 
-// Steps 9-13: every pattern through the scratch area into packed rows.
+// The patterns: each through the scratch area into packed rows.
 bool ReadPatterns(LoadContext& load, const S3mTables& tables) {
   Song& song = load.song;
   song.UsedChannels = 0;
@@ -404,7 +405,7 @@ bool ReadPatterns(LoadContext& load, const S3mTables& tables) {
   return true;
 }
 
-// Steps 14-16: each sample's data through the scratch area to the card.
+// The samples: each one's data through the scratch area to the card.
 bool ReadSamples(LoadContext& load) {
   Song& song = load.song;
   machine::Memory& mem = load.m.Mem();

@@ -99,7 +99,8 @@ void SetFixedSongValues(Song& song) {
   song.PatternLastRow.fill(63);
 }
 
-// Step 1: version, fixed values, header fields and the order table. False on a failure.
+// The song header: version, fixed values, header fields and the order table. False on a
+// failure.
 bool ReadSongHeader(LoadContext& load) {
   Song& song = load.song;
   const std::span<const std::uint8_t> h = load.state.HeaderBuffer;
@@ -133,7 +134,7 @@ bool ReadSongHeader(LoadContext& load) {
   return true;
 }
 
-// Step 3 for one pattern whose header has been read.
+// One pattern whose header has been read: its cells from the scratch area into packed rows.
 bool ConvertPattern(LoadContext& load, unsigned p, std::uint16_t packedSize) {
   Song& song = load.song;
   const unsigned rows = song.PatternLastRow[p] + 1u;
@@ -154,7 +155,7 @@ bool ConvertPattern(LoadContext& load, unsigned p, std::uint16_t packedSize) {
   return true;
 }
 
-// Steps 2 to 4: every pattern the file holds.
+// Every pattern the file holds: its header, its packed data, its rows.
 bool LoadPatterns(LoadContext& load) {
   Song& song = load.song;
   const std::uint64_t first = kHeaderSize + std::uint64_t{Dword(load.state.HeaderBuffer, kHeaderSize)};
@@ -190,7 +191,7 @@ bool LoadPatterns(LoadContext& load) {
   return load.Ok();
 }
 
-// What step 7 needs of each sample while its data is read.
+// What reading a sample's data needs of its header.
 struct PendingSample {
   std::uint32_t bytesToRead = 0;
   std::uint32_t bytesToUpload = 0;
@@ -228,7 +229,7 @@ XmEnvelopeBlock EnvelopeBlockOf(std::span<const std::uint8_t> h) {
   return block;
 }
 
-// Step 6: one sample record from its header, placed in a bank.
+// One sample record from its header, placed in a bank.
 SampleRecord SampleRecordOf(LoadContext& load, std::span<const std::uint8_t> h, PendingSample& pending) {
   SampleRecord sample;
   std::copy_n(h.begin() + 0x12, kSampleNameBytes, sample.SampleName.begin());
@@ -273,7 +274,7 @@ void SendPiece(LoadContext& load, std::uint32_t cardAddress, std::uint32_t count
   UploadBlock(load, cardAddress + kHalf, kHalf, sixteenBit, /*convertUnsigned=*/false);
 }
 
-// Step 7: one sample's data, piece by piece.
+// One sample's data, piece by piece.
 bool LoadSampleData(LoadContext& load, PendingSample& s) {
   std::uint16_t accumulator = 0;
   while (s.bytesToRead != 0) {
@@ -298,7 +299,7 @@ bool LoadSampleData(LoadContext& load, PendingSample& s) {
   return load.Ok();
 }
 
-// Step 5 for one instrument starting at module position `start`; returns the position after
+// One instrument starting at module position `start`; returns the position after
 // it (0 on a failure).
 bool LoadInstrument(LoadContext& load, unsigned i, std::uint32_t& position) {
   Song& song = load.song;

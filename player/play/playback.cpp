@@ -44,15 +44,15 @@ void Playback::StartPlayback(std::uint8_t volume, std::int8_t panSeparation, boo
   // A second start would save our own handler as the previous one; the first is stopped.
   if (playing_) StopPlayback();
 
-  // 1. The time base. The card timer needs a card IRQ line, and a card: without one its
+  // The time base. The card timer needs a card IRQ line, and a card: without one its
   // register writes would land on the PC's own ports.
   gus_.UseCardTimer = (useGusTimer && gus_.GusIrq != 0 && CardPresent()) ? 1 : 0;
   state_.InterruptRate = gus_.UseCardTimer ? kCardTimerRate : kPitRate;
 
-  // 2. The volume table.
+  // The volume table.
   state_.VolumeTable = BuildVolumeTable(VolumeScale(volume, song_.UsedChannels));
 
-  // 3. Song globals.
+  // Song globals.
   state_.CurrentGlobalVolume = song_.GlobalVolume;
   const std::uint16_t speed = song_.InitialSpeed == 0 ? 6 : song_.InitialSpeed;
   state_.Speed = state_.SongSpeed = state_.TickCountdown = speed;
@@ -60,7 +60,7 @@ void Playback::StartPlayback(std::uint8_t volume, std::int8_t panSeparation, boo
   state_.SongTempo = song_.InitialTempo;
   SetTempoIncrement();
 
-  // 4. Counters and every song-position field: the song begins at order 0, row 0, whatever
+  // Counters and every song-position field: the song begins at order 0, row 0, whatever
   // was pending when it last stopped (a pattern break, a song-wide loop, a break row kept
   // from a pattern delay).
   state_.TickPhase = 0;
@@ -92,14 +92,14 @@ void Playback::StartPlayback(std::uint8_t volume, std::int8_t panSeparation, boo
   machine::Cpu& cpu = m_.Processor();
   cpu.DisableInterrupts();
 
-  // 5. Channels: all cleared, the used ones given their start values and pans.
+  // Channels: all cleared, the used ones given their start values and pans.
   StartChannels(panSeparation);
 
-  // 6. The mix control as it was, to put back at the stop.
+  // The mix control as it was, to put back at the stop.
   CardAccess card = Card();
   state_.SavedMixControl = card.In(gf1::kMixControl);
 
-  // 7. The interrupt.
+  // The interrupt.
   if (gus_.UseCardTimer) {
     card.Out(gf1::kMixControl, static_cast<std::uint8_t>(kMixLatchesIrqNext | gus_.MixInputBits()));
     card.Out(gf1::kIrqDmaControl, gus_.IrqLatch());
@@ -127,7 +127,7 @@ void Playback::StartPlayback(std::uint8_t volume, std::int8_t panSeparation, boo
   }
   playing_ = true;
 
-  // 8. The first tick comes when the phase first carries.
+  // The first tick comes when the phase first carries.
   cpu.EnableInterrupts();
 }
 

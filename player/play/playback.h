@@ -116,7 +116,7 @@ class Playback {
   // The far pointer that leads to TickHandler (registered once, at construction).
   machine::FarPointer TickHandlerPointer() const { return handler_; }
 
-  // --- Sequencing (Part of the tick; public for the effect actions) ---
+  // --- Sequencing (inside the tick; public for the effect actions) ---
   void SetTempoIncrement();  // TickIncrement from Tempo and the song's tempo rule
   // The period of semitone s, fine f, octave o for a channel's PeriodFactor.
   static std::uint32_t NotePeriod(std::uint32_t periodFactor, unsigned semitone, unsigned fine, unsigned octave);

@@ -241,7 +241,7 @@ void Playback::ReleaseKeyOffForNewNote(ChannelState& c) const {
   if (song_.XmInstrumentRules == 0) c.KeyOff = 0;
 }
 
-// Steps 9 to 11 of the cell start: the instrument number, its check and the sample.
+// The cell start's instrument: the instrument number, its check and the sample.
 void Playback::InstrumentAndSample(unsigned k, ChannelState& c) {
   (void)k;
   if (c.RowInstrument == kNoInstrument) {
@@ -316,7 +316,7 @@ void Playback::InstrumentAndSample(unsigned k, ChannelState& c) {
   }
 }
 
-// Step 12 of the cell start: the note begins.
+// The cell start's note: the note begins.
 void Playback::StartNote(ChannelState& c) {
   c.ChannelVolume = c.BaseVolume;
   c.VibratoPos = 0;

@@ -63,7 +63,7 @@ void Playback::PeriodToNote(ChannelState& c) {
 void Playback::FinishChannelTick(unsigned k) {
   ChannelState& c = channels_[k];
 
-  // 1. Note-off: with a volume envelope the fade runs; without one the note stops now.
+  // Note-off: with a volume envelope the fade runs; without one the note stops now.
   if (c.KeyOff == 1) {
     if (c.VolEnvFlags & 1) {
       const int faded = int{c.FadeVolume} - int{c.FadeStep};
@@ -79,17 +79,17 @@ void Playback::FinishChannelTick(unsigned k) {
     }
   }
 
-  // 2. XM instruments: auto-vibrato and the two envelopes.
+  // XM instruments: auto-vibrato and the two envelopes.
   if (c.XmInstrument != 0) StepXmInstrument(c);
 
-  // 3. Pan: the only card write made during a tick.
+  // Pan: the only card write made during a tick.
   if (song_.Stereo == 1) {
     c.PanPrevious = c.PanPosition;
     c.PanPosition = (c.XmInstrument != 0 && (c.PanEnvFlags & 1)) ? EnvelopedPan(c) : c.PanTarget;
     if (c.PanPosition != c.PanPrevious) WritePan(k, static_cast<std::uint8_t>(c.PanPosition >> 4));
   }
 
-  // 4. Final volume, 0..256.
+  // Final volume, 0..256.
   c.PrevFinalVolume = c.FinalVolume;
   std::uint64_t x = std::uint64_t{c.ChannelVolume} * 4u * state_.MasterVolume * state_.CurrentGlobalVolume;
   const bool envelope = (c.VolEnvFlags & 1) != 0;
@@ -97,7 +97,7 @@ void Playback::FinishChannelTick(unsigned k) {
   if (envelope) x = (x * c.VolEnvValue) >> 6;
   c.FinalVolume = static_cast<std::uint16_t>(x >> 12);
 
-  // 5. Pitch.
+  // Pitch.
   if (c.VibratoOn != 0 || c.PeriodDelta != 0 || c.AutoVibDelta != 0) ApplyPitch(c);
 }
 

@@ -13,7 +13,8 @@ namespace player {
 // Instrument set-up from the cell start, for an XM instrument whose keymapped sample exists.
 void SetUpXmInstrument(ChannelState& c, const XmEnvelopeBlock& block);
 
-// FinishChannelTick step 2: auto-vibrato, then the volume envelope, then the pan envelope.
+// The XM instrument's part of FinishChannelTick, after the note-off fade: auto-vibrato, then
+// the volume envelope, then the pan envelope.
 void StepXmInstrument(ChannelState& c);
 
 // The pan the card hears while the pan envelope is on: PanTarget moved towards an edge by

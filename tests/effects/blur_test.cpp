@@ -1,3 +1,4 @@
+// The blur: the filtered neighbours in place, the source only, the page's end, the divisors.
 #include "effects/blur.h"
 #include "effects_fixture.h"
 

@@ -1,3 +1,4 @@
+// The light spot: the flat field's quadrants, slopes, heights above the page, the clip.
 #include <cstdlib>
 
 #include "effects/bump.h"

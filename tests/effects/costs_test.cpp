@@ -1,3 +1,4 @@
+// Every effect charges the clock for the work it does.
 #include <functional>
 
 #include "effects/blur.h"

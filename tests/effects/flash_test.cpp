@@ -1,3 +1,4 @@
+// The flash: one displayed frame with entry 0 white and 255 black, flashes in a row, its time.
 #include <vector>
 
 #include "effects/flash.h"

@@ -1,3 +1,4 @@
+// The noise page's brighten and halve, and the checkerboard merge.
 #include "effects/noise.h"
 #include "effects_fixture.h"
 #include "video/video.h"

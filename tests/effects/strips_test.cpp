@@ -1,3 +1,4 @@
+// The strip sprites: their tables, source rows, clipping and pasting underneath.
 #include <cstdint>
 
 #include "effects/strips.h"

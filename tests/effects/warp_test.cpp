@@ -1,3 +1,4 @@
+// The warp: its tables, offsets, the texture's last byte and the row stride.
 #include "effects/warp.h"
 #include "effects_fixture.h"
 

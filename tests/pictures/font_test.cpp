@@ -1,3 +1,4 @@
+// The font: glyph placement, transparency, advance, bands, the page's edges and loading.
 #include <algorithm>
 #include <string>
 

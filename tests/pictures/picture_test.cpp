@@ -1,3 +1,4 @@
+// The picture loader: pixel counts, buffer sizes, the palette, short and missing files.
 #include "pictures/picture.h"
 #include "pictures_fixture.h"
 

@@ -1,3 +1,4 @@
+// The object pipeline: projection, the environment map, the sort, culling and the image check.
 #include <gtest/gtest.h>
 
 #include <algorithm>

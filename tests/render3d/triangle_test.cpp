@@ -1,3 +1,4 @@
+// The triangle filler: row coverage, clipping, texel wrap-around and its cost.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The trigonometry tables, the rotation's truncation, the projection and angle checks.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// The palette services and the block reader.
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Making the art, and each show file's bytes under the show's own name for it.
 #include "assetgen/assets.h"
 
 #include <algorithm>

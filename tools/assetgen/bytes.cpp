@@ -1,3 +1,4 @@
+// The byte writer's text and alignment, and writing a generated file.
 #include "assetgen/bytes.h"
 
 #include <filesystem>

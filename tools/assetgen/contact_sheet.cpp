@@ -1,3 +1,4 @@
+// Laying out the contact sheet, its labels, and writing it as a PNG.
 #include "assetgen/contact_sheet.h"
 
 #include <algorithm>

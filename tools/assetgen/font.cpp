@@ -1,3 +1,4 @@
+// The font's glyph designs, their shading into 15 x 15 cells, and its preview sheet.
 #include "assetgen/font.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The stroke alphabet of the logo lettering and its tube shading.
 #include "assetgen/lettering.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Note names and the pattern builder's cell, note, volume and effect calls.
 #include "assetgen/notation.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// The knot and the torus as meshes, and the object file format they are written in.
 #include "assetgen/objects.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// A picture's bytes: header, palette and pixels.
 #include "assetgen/pictures.h"
 
 namespace assetgen {

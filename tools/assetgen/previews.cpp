@@ -1,3 +1,4 @@
+// The warp, the bump light and the objects composed for the contact sheet.
 #include "assetgen/previews.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The indexed image, the random generator, noise and dithering.
 #include "assetgen/raster.h"
 
 #include <algorithm>

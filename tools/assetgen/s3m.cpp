@@ -1,3 +1,4 @@
+// Writing the module in memory as an S3M file.
 #include "assetgen/s3m.h"
 
 #include <stdexcept>

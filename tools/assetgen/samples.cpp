@@ -1,3 +1,4 @@
+// The synthesised instruments: drums, tuned instruments and their loops.
 #include "assetgen/samples.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The song's parts: drum figures, stabs, basses, melodies, risers and accents.
 #include "assetgen/song_parts.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The warp's tunnel tables and the bump scene's light map.
 #include "assetgen/tables.h"
 
 #include <algorithm>
