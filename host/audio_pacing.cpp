@@ -3,6 +3,9 @@
 
 namespace host {
 
-void AudioPacing::HoldUntil(machine::Nanoseconds /*virtualNow*/) { audio_.Pace(machine_); }
+double AudioPacing::SecondsAhead(machine::Nanoseconds /*virtualNow*/) {
+  machine_.RenderSoundToNow();
+  return audio_.SecondsAhead();
+}
 
 }  // namespace host

@@ -24,7 +24,7 @@ std::size_t AudioRing::Push(const float* interleaved, std::size_t frames) {
   return n;
 }
 
-void AudioRing::Pull(float* interleaved, std::size_t frames) {
+std::size_t AudioRing::Pull(float* interleaved, std::size_t frames) {
   const std::uint64_t p = played_.load(std::memory_order_relaxed);
   const std::size_t queued = static_cast<std::size_t>(written_.load(std::memory_order_acquire) - p);
   const std::size_t n = std::min(frames, queued);
@@ -37,6 +37,7 @@ void AudioRing::Pull(float* interleaved, std::size_t frames) {
   // Silence before the first sound arrives is the start, not an underrun.
   if (n < frames && p + n > 0 && !ended_.load(std::memory_order_acquire)) underruns_.fetch_add(1, std::memory_order_relaxed);
   played_.store(p + n, std::memory_order_release);
+  return n;
 }
 
 }  // namespace host

@@ -17,8 +17,8 @@ class AudioRing {
 
   // Producer: appends up to `frames`; returns how many fit.
   std::size_t Push(const float* interleaved, std::size_t frames);
-  // Consumer: fills `frames` frames, silence past what is queued.
-  void Pull(float* interleaved, std::size_t frames);
+  // Consumer: fills `frames` frames, silence past what is queued; returns how many were sound.
+  std::size_t Pull(float* interleaved, std::size_t frames);
 
   // The producer has sent its last frames: running dry from now on is the end, not an underrun.
   void EndOfStream() { ended_.store(true, std::memory_order_release); }

@@ -449,6 +449,7 @@ int PlayAll(const Gf1PlayOptions& o) {
   std::string error;
   const bool sound = audio.Open(&error);
   if (!sound) std::fprintf(stderr, "gf1play: %s; playing without sound\n", error.c_str());
+  AskForPlayerPriority();
   TerminalKeys keys;
   Listener listener;
   listener.audio = sound ? &audio : nullptr;

@@ -2,17 +2,17 @@
 #include "host/show_runner.h"
 
 #include <CLI/CLI.hpp>
-#include <SDL_video.h>
 
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "demo/show.h"
 #include "demo/show_files.h"
 #include "host/audio_output.h"
+#include "host/audio_pacing.h"
 #include "host/key_script.h"
 #include "host/offline.h"
 #include "host/pacing.h"
@@ -66,27 +66,32 @@ std::string Seconds(machine::Nanoseconds t) {
 }
 
 // The real-time trace: the offline trace's rows, each completed when its frame reaches the
-// window (the wall-clock second since the start, and the virtual second of the sound heard
-// then). A frame that a newer one replaced before it was presented keeps both empty.
+// screen (the wall-clock second since the start, the virtual second of the sound heard then
+// and the underruns so far). A frame left out keeps the first two empty. Frames are made on
+// the machine's thread and presented on the window's.
 class RealTimeTrace {
  public:
   explicit RealTimeTrace(const std::filesystem::path& path)
-      : file_(std::fopen(path.c_str(), "w")), start_(std::chrono::steady_clock::now()) {
-    if (file_) std::fputs("frame\tseconds\torder\trow\tscene\tpresented\theard\n", file_);
+      : file_(std::fopen(path.c_str(), "w")), start_(WallSeconds()) {
+    if (file_) std::fputs("frame\tseconds\torder\trow\tscene\tpresented\theard\tunderruns\n", file_);
   }
   ~RealTimeTrace() {
-    WritePending(std::nullopt, std::nullopt);
+    WriteUpTo(std::nullopt, std::nullopt, std::nullopt, lastUnderruns_);
     if (file_) std::fclose(file_);
   }
   bool Ok() const { return file_ != nullptr; }
 
   void OnFrame(const machine::VgaFrame& frame, const TraceFields& fields) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     pending_.push_back({frame.number, frame.time, fields});
   }
-  // The newest frame is on the screen now; `heard` is the virtual time of the sound playing
-  // at this moment (nullopt without sound).
-  void Presented(std::optional<machine::Nanoseconds> heard) {
-    WritePending(std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(), heard);
+  // Frame `number` is on the screen since the wall-clock second `wall`; `heard` is the virtual
+  // time of the sound playing then (nullopt without sound).
+  void Presented(std::uint64_t number, double wall, std::optional<machine::Nanoseconds> heard,
+                 std::uint64_t underruns) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    lastUnderruns_ = underruns;
+    WriteUpTo(number, wall - start_, heard, underruns);
   }
 
  private:
@@ -95,68 +100,30 @@ class RealTimeTrace {
     machine::Nanoseconds time;
     TraceFields fields;
   };
-  void WritePending(std::optional<double> wall, std::optional<machine::Nanoseconds> heard) {
-    if (!file_) return;
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-      const Row& r = pending_[i];
+  // Writes the rows up to frame `shown` (all of them without one); only that frame was shown.
+  void WriteUpTo(std::optional<std::uint64_t> shown, std::optional<double> wall,
+                 std::optional<machine::Nanoseconds> heard, std::uint64_t underruns) {
+    std::size_t written = 0;
+    for (const Row& r : pending_) {
+      if (shown && r.number > *shown) break;
+      ++written;
+      if (!file_) continue;
       std::fprintf(file_, "%" PRIu64 "\t%s\t%d\t%d\t%d\t", r.number, Seconds(r.time).c_str(),
                    r.fields.order.value_or(0), r.fields.row.value_or(0), r.fields.scene.value_or(0));
-      const bool shown = wall && i + 1 == pending_.size();
-      if (shown) std::fprintf(file_, "%.6f", *wall);
+      const bool isShown = shown && r.number == *shown;
+      if (isShown && wall) std::fprintf(file_, "%.6f", *wall);
       std::fputc('\t', file_);
-      if (shown && heard) std::fputs(Seconds(*heard).c_str(), file_);
-      std::fputc('\n', file_);
+      if (isShown && heard) std::fputs(Seconds(*heard).c_str(), file_);
+      std::fprintf(file_, "\t%" PRIu64 "\n", underruns);
     }
-    pending_.clear();
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(written));
   }
 
   std::FILE* file_ = nullptr;
-  std::chrono::steady_clock::time_point start_;
+  double start_;
+  std::mutex mutex_;
   std::vector<Row> pending_;
-};
-
-// The sound device and what it has queued: the virtual time of the sound heard now is the end
-// of what was written, less what waits in the ring and the device's own buffer.
-class HeardClock : public machine::SoundSink {
- public:
-  explicit HeardClock(AudioOutput& audio) : audio_(audio) {}
-  void WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
-                   machine::Nanoseconds endTime) override {
-    audio_.WriteFrames(interleaved, frames, rateHz, endTime);
-    lastEnd_ = endTime;
-  }
-  machine::Nanoseconds Heard() const {
-    const double waiting = static_cast<double>(audio_.QueuedFrames() + AudioOutput::kDeviceFrames) / audio_.DeviceRate();
-    return lastEnd_ - static_cast<machine::Nanoseconds>(waiting * 1e9);
-  }
-
- private:
-  AudioOutput& audio_;
-  machine::Nanoseconds lastEnd_ = 0;
-};
-
-// The display's refresh rate, or 60 when it is not known.
-double DisplayRefreshHz() {
-  SDL_DisplayMode mode{};
-  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) return mode.refresh_rate;
-  return 60.0;
-}
-
-// The show makes 70 frames a second and the display may take fewer: a present waits for the
-// display's next refresh, so presenting every frame would hold the machine back to the
-// display's rate. The newest frame goes out at most once per refresh, a little before the
-// refresh is due, so a present waits only briefly and a frame that a newer one overtook is
-// never presented.
-class PresentGate {
- public:
-  explicit PresentGate(double refreshHz) : interval_(std::chrono::duration<double>(0.75 / refreshHz)) {}
-  bool Due() const { return Clock::now() - last_ >= interval_; }
-  void Presented() { last_ = Clock::now(); }
-
- private:
-  using Clock = std::chrono::steady_clock;
-  std::chrono::duration<double> interval_;
-  Clock::time_point last_{};
+  std::uint64_t lastUnderruns_ = 0;
 };
 
 int RunOfflineShow(machine::Machine& m, demo::Show& show, const ZorbelineOptions& options,
@@ -221,12 +188,12 @@ int RunShowInWindow(machine::Machine& m, demo::Show& show, const ZorbelineOption
                  window.Error().c_str());
     return 1;
   }
+  std::fprintf(stderr, "zorbeline: %s\n", window.Describe().c_str());
   AudioOutput audio(extra.sound);
   std::string audioError;
   const bool withSound = audio.Open(&audioError);
   if (!withSound) std::fprintf(stderr, "zorbeline: %s; the show runs without sound\n", audioError.c_str());
-  HeardClock heard(audio);
-  if (withSound) m.SetSoundSink(&heard);
+  if (withSound) m.SetSoundSink(&audio);
 
   std::unique_ptr<RealTimeTrace> trace;
   if (extra.trace) {
@@ -236,40 +203,19 @@ int RunShowInWindow(machine::Machine& m, demo::Show& show, const ZorbelineOption
       return 1;
     }
   }
-  m.Video().SetFrameSink([&](const machine::VgaFrame& frame) {
-    window.ShowFrame(frame);
-    if (trace) trace->OnFrame(frame, ShowFields(show));
-  });
+  // The sound device's clock holds the machine back and times the picture; without sound,
+  // the wall clock.
+  AudioPacing audioPacing(m, audio);
   WallClockPacing wallClock;
-  PresentGate presenter(DisplayRefreshHz());
-  m.SetPacer(
-      [&] {
-        // The sound device's clock holds the machine back; without sound, the wall clock.
-        if (withSound) {
-          audio.Pace(m);
-        } else {
-          wallClock.HoldUntil(m.Now());
-        }
-        window.PumpEvents(m.Keyboard());
-        if (window.CloseRequests() > 1) throw HostQuit();
-        if (!presenter.Due()) return;
-        const std::uint64_t before = window.FramesPresented();
-        window.Present();
-        presenter.Presented();
-        if (trace && window.FramesPresented() != before) {
-          trace->Presented(withSound ? std::optional(heard.Heard()) : std::nullopt);
-        }
-      },
-      kPaceInterval);
-
-  int code = 1;
-  try {
-    code = RunUntilEnd(m, show, options.seconds);
-  } catch (const HostQuit&) {
-    code = 1;
+  Pacing& pacing = withSound ? static_cast<Pacing&>(audioPacing) : wallClock;
+  WindowHooks hooks;
+  if (trace) {
+    hooks.frameMade = [&](const machine::VgaFrame& frame) { trace->OnFrame(frame, ShowFields(show)); };
+    hooks.presented = [&](std::uint64_t number, double wall, std::optional<machine::Nanoseconds> heard) {
+      trace->Presented(number, wall, withSound ? heard : std::nullopt, audio.Underruns());
+    };
   }
-  m.SetPacer(nullptr, 0);
-  m.Video().SetFrameSink(nullptr);
+  const int code = RunInWindow(m, [&] { return RunUntilEnd(m, show, options.seconds); }, window, pacing, hooks);
   if (withSound) {
     m.RenderSoundToNow();
     m.SetSoundSink(nullptr);

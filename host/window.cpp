@@ -3,11 +3,37 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "host/frame_colors.h"
 #include "host/keymap.h"
+#include "host/pacing.h"
 #include "host/scaling.h"
 
 namespace host {
+
+namespace {
+
+// The renderer string of the OpenGL context that is current, or "" without one.
+std::string CurrentGlRenderer() {
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+  if (SDL_GL_GetCurrentContext() == nullptr) return {};
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* text = getString ? getString(kGlRenderer) : nullptr;
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// OpenGL drivers that draw on the CPU: scaling the picture through them costs the CPU far
+// more than SDL's own software renderer, and their worker threads fight a loaded machine.
+bool IsSoftwareGl(const std::string& renderer) {
+  for (const char* name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "GDI Generic"}) {
+    if (renderer.find(name) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 Window::Window(WindowOptions options) : options_(std::move(options)), pixels_(kFramePixels, 0xFF000000u) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -35,13 +61,8 @@ Window::Window(WindowOptions options) : options_(std::move(options)), pixels_(kF
     error_ = std::string("SDL window: ") + SDL_GetError();
     return;
   }
-  const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | flags);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | flags);
-  if (renderer_ == nullptr) {
-    error_ = std::string("SDL renderer: ") + SDL_GetError();
-    return;
-  }
+  if (!CreateRenderer()) return;
+  if (renderer_ == nullptr) return;  // drawn on the CPU into the window's surface
   frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
   if (frame_ == nullptr) {
     error_ = std::string("SDL texture: ") + SDL_GetError();
@@ -53,14 +74,69 @@ Window::Window(WindowOptions options) : options_(std::move(options)), pixels_(kF
 Window::~Window() {
   if (prescaled_) SDL_DestroyTexture(prescaled_);
   if (frame_) SDL_DestroyTexture(frame_);
+  // A window surface goes with its window.
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::ShowFrame(const machine::VgaFrame& frame) {
-  FrameToArgb(frame, pixels_);
-  newFrame_ = true;
+bool Window::CreateRenderer() {
+  const Uint32 vsync = options_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  // A renderer the user named through SDL's own variable is used as it is.
+  const bool named = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+  std::string softwareGl;
+  const Uint32 flags = (named ? 0 : SDL_RENDERER_ACCELERATED) | SDL_RENDERER_TARGETTEXTURE | vsync;
+  renderer_ = SDL_CreateRenderer(window_, -1, flags);
+  if (renderer_ != nullptr) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    rendererDescription_ = info.name;
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    if (SDL_strncmp(info.name, "opengl", 6) == 0) {
+      const std::string gl = CurrentGlRenderer();
+      if (!gl.empty()) rendererDescription_ += " (" + gl + ")";
+      if (!named && IsSoftwareGl(gl)) {
+        softwareGl = gl;
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
+    }
+  }
+  if (renderer_ == nullptr) {
+    // Scaled on the CPU straight into the window's own surface, which SDL would otherwise
+    // put on the screen through an OpenGL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window_) == nullptr) {
+      error_ = std::string("SDL window surface: ") + SDL_GetError();
+      return false;
+    }
+    software_ = true;
+    rendererDescription_ = "software, into the window";
+    if (!softwareGl.empty()) rendererDescription_ += " (the OpenGL here, " + softwareGl + ", draws on the CPU too)";
+  }
+  return true;
+}
+
+namespace {
+// The display's refresh as SDL reports it, or 0 when it does not know.
+int ReportedRefreshHz(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+  if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+}  // namespace
+
+double Window::RefreshHz() const {
+  const int hz = ReportedRefreshHz(window_);
+  return hz > 0 ? hz : kDefaultRefreshHz;
+}
+
+std::string Window::Describe() const {
+  const int hz = ReportedRefreshHz(window_);
+  const std::string refresh = hz > 0 ? std::to_string(hz) + " Hz"
+                                     : std::to_string(static_cast<int>(kDefaultRefreshHz)) + " Hz (not reported)";
+  return "renderer " + rendererDescription_ + ", display " + refresh;
 }
 
 void Window::ToggleFullscreen() {
@@ -70,7 +146,39 @@ void Window::ToggleFullscreen() {
   needsRedraw_ = true;
 }
 
-void Window::Draw() {
+void Window::Draw(double* calledAt, double* returnedAt) {
+  if (renderer_ != nullptr) {
+    DrawWithRenderer(calledAt, returnedAt);
+  } else {
+    DrawIntoSurface(calledAt, returnedAt);
+  }
+  ++framesPresented_;
+}
+
+void Window::DrawIntoSurface(double* calledAt, double* returnedAt) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // made anew after a resize
+  if (surface == nullptr) return;
+  const ScreenLayout layout = ComputeLayout(surface->w, surface->h, options_.integerScaling);
+  const SDL_PixelFormat* format = surface->format;
+  const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u && format->Gmask == 0xFF00u &&
+                      format->Bmask == 0xFFu;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (direct) {
+    scaler_.Scale(pixels_, layout, static_cast<std::uint32_t*>(surface->pixels),
+                  static_cast<std::size_t>(surface->pitch) / 4, surface->w, surface->h);
+  } else {
+    scaled_.resize(static_cast<std::size_t>(surface->w) * surface->h);
+    scaler_.Scale(pixels_, layout, scaled_.data(), static_cast<std::size_t>(surface->w), surface->w, surface->h);
+    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), surface->w * 4,
+                      format->format, surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (calledAt) *calledAt = WallSeconds();
+  SDL_UpdateWindowSurface(window_);
+  if (returnedAt) *returnedAt = WallSeconds();
+}
+
+void Window::DrawWithRenderer(double* calledAt, double* returnedAt) {
   int outputWidth = 0, outputHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight);
   const ScreenLayout layout = ComputeLayout(outputWidth, outputHeight, options_.integerScaling);
@@ -98,25 +206,36 @@ void Window::Draw() {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, frame_, nullptr, &dest);
   }
+  // The drawing is done before the present is timed, so its time is the wait for the display.
+  SDL_RenderFlush(renderer_);
+  if (calledAt) *calledAt = WallSeconds();
   SDL_RenderPresent(renderer_);
-  ++framesPresented_;
+  if (returnedAt) *returnedAt = WallSeconds();
 }
 
-void Window::Present() {
-  if (!Ok() || (!newFrame_ && !needsRedraw_)) return;
-  newFrame_ = false;
+void Window::Present(std::span<const std::uint32_t> argb, double* calledAt, double* returnedAt) {
+  if (!Ok()) return;
+  std::copy(argb.begin(), argb.begin() + static_cast<std::ptrdiff_t>(std::min(argb.size(), pixels_.size())),
+            pixels_.begin());
   needsRedraw_ = false;
-  Draw();
+  Draw(calledAt, returnedAt);
 }
 
-void Window::PumpEvents(machine::KeyboardController& keyboard) {
+bool Window::RedrawIfNeeded() {
+  if (!Ok() || !needsRedraw_) return false;
+  needsRedraw_ = false;
+  Draw(nullptr, nullptr);
+  return true;
+}
+
+void Window::PumpEvents(std::vector<std::uint8_t>& codes) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
-        ++closeRequests_;
-        keyboard.PressKey(machine::KeyboardController::kEscape);
-        keyboard.ScheduleCodeIn(kCloseEscapeHold, machine::KeyboardController::kEscape | 0x80);
+        // Escape goes down and stays down: held, it repeats, so even a program that takes
+        // over the keyboard later sees it.
+        if (++closeRequests_ == 1) codes.push_back(machine::KeyboardController::kEscape);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -134,12 +253,13 @@ void Window::PumpEvents(machine::KeyboardController& keyboard) {
           break;
         }
         if (!press && swallowedKeys_.erase(key) > 0) break;
+        // The emulated keyboard repeats a held key itself; the host's repeats would double it.
+        if (press && event.key.repeat) break;
         const std::optional<Set1Key> code = ToSet1(key);
         if (!code) break;
-        // Held keys repeat their make code, as the keyboard's typematic does.
         std::uint8_t bytes[2];
         const int n = Set1Bytes(*code, press, bytes);
-        for (int i = 0; i < n; ++i) keyboard.SendCode(bytes[i]);
+        codes.insert(codes.end(), bytes, bytes + n);
         break;
       }
       default:

@@ -11,24 +11,55 @@ constexpr std::uint16_t kDataPort = 0x60;
 constexpr std::uint16_t kPortB = 0x61;
 constexpr std::uint16_t kStatusPort = 0x64;
 constexpr int kKeyboardIrq = 1;
+constexpr std::uint8_t kExtendedPrefix = 0xE0;
+constexpr std::uint8_t kBreakBit = 0x80;
 }  // namespace
 
 KeyboardController::KeyboardController(Clock& clock, Pic8259Pair& pic)
     : clock_(clock),
       pic_(pic),
       deliverEvent_(clock, "keyboard code", [this] { Deliver(); }),
-      scriptEvent_(clock, "keyboard script", [this] { RunScript(); }) {}
+      scriptEvent_(clock, "keyboard script", [this] { RunScript(); }),
+      repeatEvent_(clock, "keyboard typematic", [this] { Repeat(); }) {}
 
-void KeyboardController::SendCode(std::uint8_t code) { Enqueue(code); }
+void KeyboardController::SendCode(std::uint8_t code) { Send(code); }
+
+void KeyboardController::Send(std::uint8_t code) {
+  Enqueue(code);
+  if (code == kExtendedPrefix) {
+    prefixSent_ = true;
+    return;
+  }
+  const bool extended = prefixSent_;
+  prefixSent_ = false;
+  const auto key = static_cast<std::uint8_t>(code & ~kBreakBit);
+  const bool same = repeatEvent_.Pending() && repeatCode_ == key && repeatExtended_ == extended;
+  if (code & kBreakBit) {
+    // Releasing another key leaves the repeat as it is.
+    if (same) repeatEvent_.Cancel();
+  } else if (!same) {
+    repeatCode_ = key;
+    repeatExtended_ = extended;
+    repeatEvent_.ScheduleAt(clock_.Now() + kTypematicDelay);
+  }
+}
+
+void KeyboardController::Repeat() {
+  if (queue_.size() < kKeyboardBufferCodes) {
+    if (repeatExtended_) Enqueue(kExtendedPrefix);
+    Enqueue(repeatCode_);
+  }
+  repeatEvent_.ScheduleAt(clock_.Now() + kTypematicInterval);
+}
 
 void KeyboardController::Enqueue(std::uint8_t code) {
   queue_.push_back(code);
   if (!outputFull_ && !deliverEvent_.Pending()) deliverEvent_.ScheduleAt(clock_.Now());
 }
 
-void KeyboardController::PressKey(std::uint8_t scanCode) { Enqueue(scanCode & 0x7F); }
+void KeyboardController::PressKey(std::uint8_t scanCode) { Send(static_cast<std::uint8_t>(scanCode & ~kBreakBit)); }
 
-void KeyboardController::ReleaseKey(std::uint8_t scanCode) { Enqueue(scanCode | 0x80); }
+void KeyboardController::ReleaseKey(std::uint8_t scanCode) { Send(static_cast<std::uint8_t>(scanCode | kBreakBit)); }
 
 void KeyboardController::ScheduleCode(Nanoseconds when, std::uint8_t code) {
   // Kept in time order; codes for the same time keep the order they were given in.
@@ -40,7 +71,7 @@ void KeyboardController::ScheduleCode(Nanoseconds when, std::uint8_t code) {
 
 void KeyboardController::RunScript() {
   while (!script_.empty() && script_.front().first <= clock_.Now()) {
-    Enqueue(script_.front().second);
+    Send(script_.front().second);
     script_.pop_front();
   }
   if (!script_.empty()) scriptEvent_.ScheduleAt(script_.front().first);

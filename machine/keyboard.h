@@ -1,7 +1,10 @@
 // The keyboard controller: set-1 scan codes at port 60h with IRQ 1, port 61h (the
 // acknowledge pulse on bit 7), status at 64h (bit 0: a code waits at 60h). Host key presses
 // and releases queue here, optionally at virtual times, and reach the program one code per
-// interrupt: the next code follows a read of 60h after one code's transmission time.
+// interrupt: the next code follows a read of 60h after one code's transmission time. The
+// keyboard repeats the last key pressed while it is held (typematic), as a PC keyboard does
+// from reset: its make code again after half a second, then 10.9 times a second, until it is
+// released or another key is pressed.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,11 @@ class KeyboardController : public PortDevice {
 
   // A code's serial transmission from the keyboard: 11 bits at about 10 kHz.
   static constexpr Nanoseconds kCodeInterval = 1 * kMillisecond;
+  // The typematic's delay and interval after reset: 500 ms, then 10.9 codes a second.
+  static constexpr Nanoseconds kTypematicDelay = 500 * kMillisecond;
+  static constexpr Nanoseconds kTypematicInterval = kSecond * 10 / 109;
+  // The keyboard's own buffer: while this many codes wait, a repeat is not sent.
+  static constexpr std::size_t kKeyboardBufferCodes = 16;
 
   bool OutputFull() const { return outputFull_; }
   std::size_t QueuedCodes() const { return queue_.size(); }
@@ -42,18 +50,25 @@ class KeyboardController : public PortDevice {
 
  private:
   void Deliver();
+  // A code the keyboard sends for a key going down or up: it also starts or stops the repeat.
+  void Send(std::uint8_t code);
   void Enqueue(std::uint8_t code);
   void RunScript();
+  void Repeat();
 
   Clock& clock_;
   Pic8259Pair& pic_;
   Event deliverEvent_;
   Event scriptEvent_;
+  Event repeatEvent_;
   std::deque<std::uint8_t> queue_;
   std::deque<std::pair<Nanoseconds, std::uint8_t>> script_;
   std::uint8_t data_ = 0;
   bool outputFull_ = false;
   std::uint8_t portB_ = 0;
+  bool prefixSent_ = false;     // the last code sent was E0h: the next one is an extended key
+  std::uint8_t repeatCode_ = 0;  // the make code that repeats while its key is held
+  bool repeatExtended_ = false;
 };
 
 }  // namespace machine

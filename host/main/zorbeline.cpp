@@ -51,6 +51,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zorbeline: %s\n", window.Error().c_str());
     return 1;
   }
+  std::fprintf(stderr, "zorbeline: %s\n", window.Describe().c_str());
   host::WallClockPacing pacing;
-  return host::RunInWindow(*m, host::TestPatternLayout(), [&] { host::RunTestPattern(*m, pattern); }, window, pacing);
+  return host::RunInWindow(
+      *m, [&] { return m->RunProgram(host::TestPatternLayout(), [&] { host::RunTestPattern(*m, pattern); }); },
+      window, pacing);
 }

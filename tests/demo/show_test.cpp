@@ -138,26 +138,30 @@ TEST(ShowEnds, MissingOrShortDataFileIsTheRunTimeErrorWithDevicesPutBack) {
 
 TEST(ShowEnds, EscapeHeldFromTheConsolePhaseEndsAtTheFirstFrameOfSceneOne) {
   if (!BuiltShowPresent()) GTEST_SKIP() << "the generated show folder is not built";
-  ShowRun run(BuiltShowFolder());
-  // Pressed once the keyboard is the show's (its first word is out), never released.
-  run.OnWatch([](ShowRun& r) {
-    if (r.Console().find("eat mem") == std::string::npos) return true;
-    r.PressEscape();
-    return false;
-  });
-  const std::uint8_t* noise = nullptr;
-  EXPECT_EQ(run.Run(), 0);
-  EXPECT_EQ(run.Console(), kProgressLine + kBannerEnd);
-  EXPECT_TRUE(run.EnteredGraphics());
-  EXPECT_EQ(run.S().Scene(), 1);
-  // Scene 1's first frame ended at its first CheckEscape: the noise is as start-up left it.
   ScratchFolder empty;
   ShowRun reference(empty.Path());
   reference.Run();
-  noise = run.M().Mem().Pointer(run.S().Pages().NoisePage.ToLinear());
   const std::uint8_t* fresh = reference.M().Mem().Pointer(reference.S().Pages().NoisePage.ToLinear());
-  EXPECT_TRUE(std::equal(noise, noise + 64'000, fresh));
-  ExpectVectorsAsFound(run);
+  // Pressed and never released (as closing the window does): before the show has the
+  // keyboard, where only the keyboard's repeats tell the show's handler, or once it has it.
+  for (const bool beforeTheHook : {true, false}) {
+    SCOPED_TRACE(beforeTheHook ? "pressed before the keyboard hook" : "pressed after the first word");
+    ShowRun run(BuiltShowFolder());
+    if (beforeTheHook) run.PressEscape();
+    run.OnWatch([&](ShowRun& r) {
+      if (beforeTheHook || r.Console().find("eat mem") == std::string::npos) return true;
+      r.PressEscape();
+      return false;
+    });
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.Console(), kProgressLine + kBannerEnd);
+    EXPECT_TRUE(run.EnteredGraphics());
+    EXPECT_EQ(run.S().Scene(), 1);
+    // Scene 1's first frame ended at its first CheckEscape: the noise is as start-up left it.
+    const std::uint8_t* noise = run.M().Mem().Pointer(run.S().Pages().NoisePage.ToLinear());
+    EXPECT_TRUE(std::equal(noise, noise + 64'000, fresh));
+    ExpectVectorsAsFound(run);
+  }
 }
 
 TEST(ShowEnds, EscapeTappedInTheConsolePhaseIsIgnoredAndHeldInTheShowEndsIt) {

@@ -1,5 +1,5 @@
 // The window's event handling and presentation, on SDL's dummy video driver: keys become
-// scan codes, closing is Escape, the fullscreen toggles never reach the program.
+// scan codes, closing holds Escape down, the fullscreen toggles never reach the program.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/window.h"
-#include "machine/machine.h"
 
 namespace host {
 namespace {
@@ -21,14 +20,6 @@ class WindowTest : public ::testing::Test {
     options.vsync = false;
     window_ = std::make_unique<Window>(options);
     if (!window_->Ok()) GTEST_SKIP() << "no SDL video here: " << window_->Error();
-    machine::MachineOptions machineOptions;
-    machineOptions.ultrasnd = "";
-    m_ = std::make_unique<machine::Machine>(machineOptions);
-    // A handler that only collects codes, so they are read out of port 60h one by one.
-    m_->Processor().SetVector(9, m_->Processor().RegisterHandler("collect", [this] {
-      codes_.push_back(m_->InByte(0x60));
-      m_->OutByte(0x20, 0x20);
-    }));
   }
   void Key(SDL_Scancode key, bool press, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
@@ -38,15 +29,12 @@ class WindowTest : public ::testing::Test {
     SDL_PushEvent(&e);
   }
   std::vector<int> Pump() {
-    codes_.clear();
-    window_->PumpEvents(m_->Keyboard());
-    m_->ChargeNanoseconds(20 * machine::kMillisecond);
-    return codes_;
+    std::vector<std::uint8_t> codes;
+    window_->PumpEvents(codes);
+    return {codes.begin(), codes.end()};
   }
 
   std::unique_ptr<Window> window_;
-  std::unique_ptr<machine::Machine> m_;
-  std::vector<int> codes_;
 };
 
 TEST_F(WindowTest, KeysArriveAsSet1Codes) {
@@ -56,17 +44,25 @@ TEST_F(WindowTest, KeysArriveAsSet1Codes) {
   EXPECT_EQ(Pump(), (std::vector<int>{0x1E, 0x9E, 0xE0, 0x48}));
 }
 
-TEST_F(WindowTest, ClosingTheWindowIsEscapeHeldLongEnoughToBeSeen) {
+TEST_F(WindowTest, ClosingTheWindowHoldsEscapeDown) {
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
+  SDL_PushEvent(&e);
+  // Pressed once and never released: the keyboard repeats it for as long as the program runs.
   EXPECT_EQ(Pump(), (std::vector<int>{0x01}));
-  EXPECT_EQ(window_->CloseRequests(), 1);
-  // Still held after 300 ms, longer than any frame of the show takes between two looks.
-  m_->ChargeNanoseconds(280 * machine::kMillisecond);
-  EXPECT_EQ(codes_.size(), 1u);
-  m_->ChargeNanoseconds(kCloseEscapeHold);
-  EXPECT_EQ(codes_, (std::vector<int>{0x01, 0x81}));
+  EXPECT_EQ(window_->CloseRequests(), 2);
+}
+
+TEST_F(WindowTest, TheHostsOwnKeyRepeatsAreLeftToTheKeyboard) {
+  Key(SDL_SCANCODE_A, true);
+  SDL_Event repeat{};
+  repeat.type = SDL_KEYDOWN;
+  repeat.key.keysym.scancode = SDL_SCANCODE_A;
+  repeat.key.repeat = 1;
+  SDL_PushEvent(&repeat);
+  Key(SDL_SCANCODE_A, false);
+  EXPECT_EQ(Pump(), (std::vector<int>{0x1E, 0x9E}));
 }
 
 TEST_F(WindowTest, FullscreenTogglesNeverReachTheProgram) {
@@ -81,17 +77,18 @@ TEST_F(WindowTest, FullscreenTogglesNeverReachTheProgram) {
   EXPECT_EQ(Pump(), (std::vector<int>{0x1C}));
 }
 
-TEST_F(WindowTest, PresentsOnlyWhenThereIsSomethingNew) {
-  window_->Present();  // the first drawing of the window
+TEST_F(WindowTest, RedrawsOnlyWhenExposedAndTimesItsPresents) {
+  window_->RedrawIfNeeded();  // the first drawing of the window
   const std::uint64_t drawn = window_->FramesPresented();
-  window_->Present();
+  EXPECT_FALSE(window_->RedrawIfNeeded());
   EXPECT_EQ(window_->FramesPresented(), drawn);
-  std::vector<std::uint8_t> pixels(64000, 3);
-  std::array<std::uint8_t, 768> dac{};
-  const machine::VgaFrame frame{0, 0, pixels.data(), &dac};
-  window_->ShowFrame(frame);
-  window_->Present();
+  const std::vector<std::uint32_t> pixels(64000, 0xFF102030u);
+  double calledAt = 0, returnedAt = 0;
+  window_->Present(pixels, &calledAt, &returnedAt);
   EXPECT_EQ(window_->FramesPresented(), drawn + 1);
+  EXPECT_GT(calledAt, 0);
+  EXPECT_GE(returnedAt, calledAt);
+  EXPECT_FALSE(window_->RendererDescription().empty());
 }
 
 }  // namespace
