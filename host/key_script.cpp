@@ -52,7 +52,9 @@ bool ParseEntry(std::string_view entry, std::vector<ScriptedCode>& out, std::str
     return Fail(error, "\"" + std::string(action) + "\" does not end in -down or -up");
   }
   const std::optional<Set1Key> key = KeyByName(action.substr(0, dash));
-  if (!key) return Fail(error, "no PC key is called \"" + std::string(action.substr(0, dash)) + "\"");
+  if (!key) {
+    return Fail(error, "no PC key is called \"" + std::string(action.substr(0, dash)) + "\" (keys: " + KnownKeyNames() + ")");
+  }
   std::uint8_t bytes[2];
   const int count = Set1Bytes(*key, direction == "down", bytes);
   const auto when = static_cast<machine::Nanoseconds>(std::llround(seconds * 1e9));
@@ -60,7 +62,54 @@ bool ParseEntry(std::string_view entry, std::vector<ScriptedCode>& out, std::str
   return true;
 }
 
+// Names that differ only in their last number, with runs as ranges: "F1-F10, F12" (the
+// prefix written again at the range's end when `again`) or "Keypad 0-9".
+void AppendRuns(std::string& out, const std::string& prefix, const std::vector<int>& numbers, bool again) {
+  for (std::size_t i = 0; i < numbers.size();) {
+    std::size_t j = i;
+    while (j + 1 < numbers.size() && numbers[j + 1] == numbers[j] + 1) ++j;
+    out += (out.empty() ? "" : ", ") + prefix + std::to_string(numbers[i]);
+    if (j > i) out += "-" + (again ? prefix : std::string()) + std::to_string(numbers[j]);
+    i = j + 1;
+  }
+}
+
 }  // namespace
+
+std::string KnownKeyNames() {
+  // The PC keys by SDL's names (a script may use any of them), in the order of their USB
+  // usages: letters, digits and numbered keys as ranges, then the rest.
+  std::string letters, digits, others;
+  std::vector<int> functionKeys, keypadDigits;
+  for (int usage = 0; usage < SDL_NUM_SCANCODES; ++usage) {
+    if (!Set1FromUsage(usage)) continue;
+    const std::string name = SDL_GetScancodeName(static_cast<SDL_Scancode>(usage));
+    // The comma key cannot be named in a script, whose entries commas divide; Escape and
+    // Return are listed by their short names.
+    if (name.empty() || name == "," || name == "Escape" || name == "Return") continue;
+    if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0]))) {
+      letters += name;
+    } else if (name.size() == 1 && std::isdigit(static_cast<unsigned char>(name[0]))) {
+      digits += name;
+    } else if (name.size() > 1 && name[0] == 'F' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+      functionKeys.push_back(std::stoi(name.substr(1)));
+    } else if (name.rfind("Keypad ", 0) == 0 && name.size() == 8 && std::isdigit(static_cast<unsigned char>(name[7]))) {
+      keypadDigits.push_back(name[7] - '0');
+    } else {
+      others += (others.empty() ? "" : ", ") + name;
+    }
+  }
+  std::sort(keypadDigits.begin(), keypadDigits.end());
+  std::string names = "esc, enter";
+  if (letters.size() == 26) names += ", A-Z";
+  if (digits.size() == 10) names += ", 0-9";
+  std::string numbered;
+  AppendRuns(numbered, "F", functionKeys, true);
+  AppendRuns(numbered, "Keypad ", keypadDigits, false);
+  if (!numbered.empty()) names += ", " + numbered;
+  if (!others.empty()) names += ", " + others;
+  return names;
+}
 
 std::optional<std::vector<ScriptedCode>> ParseKeyScript(std::string_view script, std::string* error) {
   std::vector<ScriptedCode> codes;

@@ -20,6 +20,10 @@ struct ScriptedCode {
   friend bool operator==(const ScriptedCode&, const ScriptedCode&) = default;
 };
 
+// The key names a script may use, as one line: "esc, enter, A-Z, 0-9, F1-F10, F12, ...".
+// Case does not matter in a script.
+std::string KnownKeyNames();
+
 // The bytes the keyboard sends for the script, in time order; nullopt (and `error` set) for
 // a script that does not parse or names a key the PC keyboard does not have.
 std::optional<std::vector<ScriptedCode>> ParseKeyScript(std::string_view script, std::string* error);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -28,6 +29,14 @@ struct ZorbelineOptions {
 
   machine::MachineOptions Machine() const;
 };
+
+// The longest --seconds: about eleven days of virtual time.
+inline constexpr double kLongestSeconds = 1'000'000;
+
+// Why an ULTRASND value is not one the machine's card can take ("IRQ 9 is not one of ..."),
+// or empty when it is: five fields, a port of 210h to 260h and DMA channels and IRQ lines
+// that the card has latch codes for, or 0 for none. The empty value (no card) is fine.
+std::string UltrasndProblem(std::string_view value);
 
 // The show's folder: the build's, or the installed one when the build's is not there.
 std::filesystem::path DefaultShowDir();

@@ -228,8 +228,15 @@ int RunShowInWindow(machine::Machine& m, demo::Show& show, const ZorbelineOption
 
 void AddShowCommandOptions(CLI::App& app, ShowCommandOptions& o) {
   app.add_option("--keys", o.keys,
-                 "Key presses and releases at virtual times, e.g. \"30.0:esc-down,30.1:esc-up\"")
-      ->type_name("T:KEY-down|up,...");
+                 "Key presses and releases at virtual times, e.g. \"30.0:esc-down,30.1:esc-up\"; the keys: " +
+                     KnownKeyNames())
+      ->type_name("T:KEY-down|up,...")
+      ->check(CLI::Validator(
+          [](std::string& script) {
+            std::string error;
+            return ParseKeyScript(script, &error) ? std::string() : error;
+          },
+          ""));
   app.add_option("--trace", o.trace,
                  "Real time: write the trace with the wall-clock second each frame was presented and the "
                  "virtual second of the sound heard then")

@@ -6,11 +6,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "host/command_line.h"
 #include "host/offline.h"
 #include "host/options.h"
 #include "host/pacing.h"
 #include "host/run.h"
 #include "host/show_runner.h"
+#include "host/sound_file.h"
 #include "host/test_pattern.h"
 #include "host/window.h"
 #include "machine/machine.h"
@@ -21,7 +23,10 @@ int main(int argc, char** argv) {
   host::AddZorbelineOptions(app, options);
   host::ShowCommandOptions show;
   host::AddShowCommandOptions(app, show);
-  CLI11_PARSE(app, argc, argv);
+  if (const auto exit = host::ParseCommandLine(app, argc, argv, "zorbeline")) return *exit;
+  if (options.ultrasnd && options.ultrasnd->empty()) {
+    std::fprintf(stderr, "zorbeline: --ultrasnd is empty: the machine has no sound card, so nothing is heard\n");
+  }
 
   if (!options.testPattern) return host::RunShowCommand(options, show);
 
@@ -34,10 +39,26 @@ int main(int argc, char** argv) {
     // Offline, a run needs an end of its own.
     if (pattern.duration == 0) pattern.duration = 3 * machine::kSecond;
     host::OfflineFrameWriter writer({*options.render, options.framesEvery});
+    // audio.wav from power-on, as the show's render writes it.
+    host::SoundFileSink wav(show.sound, host::SoundFileFormat::kWav);
+    const std::string wavPath = (*options.render / "audio.wav").string();
+    std::string error;
+    if (writer.Ok() && !wav.Open(wavPath, &error)) {
+      std::fprintf(stderr, "zorbeline: %s\n", error.c_str());
+      return 1;
+    }
+    m->SetSoundSink(&wav);
     const int code =
         host::RunOffline(*m, host::TestPatternLayout(), [&] { host::RunTestPattern(*m, pattern); }, writer);
+    m->RenderSoundToNow();
+    m->SetSoundSink(nullptr);
     if (!writer.Ok()) {
+      wav.Abandon();
       std::fprintf(stderr, "zorbeline: %s\n", writer.Error().c_str());
+      return 1;
+    }
+    if (!wav.Finish(&error)) {
+      std::fprintf(stderr, "zorbeline: %s\n", error.c_str());
       return 1;
     }
     std::fprintf(stderr, "zorbeline: %llu frames, %llu written to %s\n",
