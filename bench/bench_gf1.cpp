@@ -21,7 +21,7 @@ constexpr std::uint16_t kBase = 0x220;
 
 class DiscardSink : public machine::SoundSink {
  public:
-  void WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned, machine::Nanoseconds) override {
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned, machine::Nanoseconds) override {
     // The level shows the voices really sound (a stopped card would mix nothing).
     for (std::size_t i = 0; i < 2 * frames; i += 64) level_ += std::abs(interleaved[i]);
     samplesSeen_ += (2 * frames + 63) / 64;
@@ -160,13 +160,13 @@ void CardUnderPlayerTraffic(benchmark::State& state) {
 }
 BENCHMARK(CardUnderPlayerTraffic)->Unit(benchmark::kMillisecond);
 
-// The same output size (one second of 16-bit stereo at the card's rate) copied with memcpy.
+// The same output size (one second of the card's stereo sums at its rate) copied with memcpy.
 void MemcpyOfTheOutput(benchmark::State& state) {
   const unsigned rate = machine::Gf1::kVoiceRateHz / static_cast<unsigned>(state.range(0));
-  std::vector<std::int16_t> from(2 * rate, 1);
-  std::vector<std::int16_t> to(2 * rate);
+  std::vector<std::int32_t> from(2 * rate, 1);
+  std::vector<std::int32_t> to(2 * rate);
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), to.size() * sizeof(std::int16_t));
+    std::memcpy(to.data(), from.data(), to.size() * sizeof(std::int32_t));
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }

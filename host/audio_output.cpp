@@ -101,7 +101,7 @@ void AudioOutput::Enqueue(const float* interleaved, std::size_t frames) {
   }
 }
 
-void AudioOutput::WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
+void AudioOutput::WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
                               machine::Nanoseconds endTime) {
   if (device_ == 0) return;
   block_.clear();

@@ -1,7 +1,8 @@
-// Real-time sound through SDL2: the machine's frames go through the low-latency chain into a
-// ring that the device's callback drains. The device's clock paces the machine: the main flow
-// is held back while more than the queue's target is waiting, so it runs a short, steady
-// distance ahead of what is heard. The target is sized for a busy desktop and adapts: it
+// Real-time sound through SDL2: the machine's frames go through the low-latency chain, whose
+// final conversion gives float frames with the gain applied and clipped, into a ring that the
+// device's callback drains. The device's clock paces the machine: the main flow is held back
+// while more than the queue's target is waiting, so it runs a short, steady distance ahead of
+// what is heard. The target is sized for a busy desktop and adapts: it
 // grows after an underrun and slowly shrinks back after a long stretch without one. What is
 // heard at any moment comes from the device's own reports (which frames it took, and when);
 // it may be asked from another thread than the one that writes.
@@ -54,7 +55,7 @@ class AudioOutput : public machine::SoundSink {
   // The sound library's name for its driver ("pulseaudio", "alsa", ...).
   const std::string& DriverName() const { return driverName_; }
 
-  void WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
                    machine::Nanoseconds endTime) override;
 
   // How far (seconds) the queue is past its target: how long the machine should wait now

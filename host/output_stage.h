@@ -1,6 +1,11 @@
 // The last steps of the host's sound that need no resampler: the optional output-stage
-// low-pass and the final conversion to 16 bits. Every host's sound ends here, so a page and a
-// file made from the same card frames hold the same samples.
+// low-pass, and the final conversion, the one place the sound is scaled by the user's gain
+// and clipped. The conversion takes the card's wide sum (full scale 32,768) or the float
+// frames a resampler made from it (full scale 1.0) and gives the 16-bit or float samples an
+// output takes. Every output (the sound device, sound files, the page) goes through it once,
+// after any resampling, so a negative gain leaves real headroom, at 0 dB an unclipped mix
+// keeps the card's values exactly, and a page and a file made from the same card frames
+// hold the same samples.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +25,21 @@ class OnePoleLowpass {
   float right_ = 0.0f;
 };
 
-// Float to 16-bit with rounding and clipping: the final conversion.
-std::int16_t ToPcm16(float sample);
+class OutputConversion {
+ public:
+  explicit OutputConversion(double linearGain = 1.0);
+
+  float Gain() const { return gain_; }
+
+  // 16-bit: x times the gain, rounded to nearest (ties to even), clipped to -32768..32767.
+  void Convert(const std::int32_t* wide, std::size_t samples, std::int16_t* out) const;
+  void Convert(const float* in, std::size_t samples, std::int16_t* out) const;
+  // Float: x times the gain, clipped to -1..1.
+  void Convert(const std::int32_t* wide, std::size_t samples, float* out) const;
+  void Convert(const float* in, std::size_t samples, float* out) const;
+
+ private:
+  float gain_;
+};
 
 }  // namespace host

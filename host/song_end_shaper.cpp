@@ -12,7 +12,7 @@ void SongEndShaper::SetFade(machine::Nanoseconds from, machine::Nanoseconds to) 
   fadeTo_ = to;
 }
 
-void SongEndShaper::WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
+void SongEndShaper::WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
                                 machine::Nanoseconds endTime) {
   // Frame i of the block starts at endTime - (frames - i) / rate.
   const auto startOf = [&](std::size_t i) {
@@ -33,8 +33,8 @@ void SongEndShaper::WriteFrames(const std::int16_t* interleaved, std::size_t fra
     const double gain = std::clamp(static_cast<double>(fadeTo_ - startOf(i)) / span, 0.0, 1.0);
     if (gain >= 1.0) continue;
     for (int c = 0; c < 2; ++c) {
-      std::int16_t& s = block_[2 * i + c];
-      s = static_cast<std::int16_t>(std::lrint(s * gain));
+      std::int32_t& s = block_[2 * i + c];
+      s = static_cast<std::int32_t>(std::lrint(s * gain));
     }
   }
   next_.WriteFrames(block_.data(), keep, rateHz, keep == frames ? endTime : startOf(keep));

@@ -20,7 +20,7 @@ class SongEndShaper : public machine::SoundSink {
   // Frames that start at or after `end` are dropped.
   void SetEnd(machine::Nanoseconds end) { end_ = end; }
 
-  void WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
                    machine::Nanoseconds endTime) override;
 
  private:
@@ -29,7 +29,7 @@ class SongEndShaper : public machine::SoundSink {
   machine::Nanoseconds fadeFrom_ = 0;
   machine::Nanoseconds fadeTo_ = 0;
   machine::Nanoseconds end_ = std::numeric_limits<machine::Nanoseconds>::max();
-  std::vector<std::int16_t> block_;
+  std::vector<std::int32_t> block_;
 };
 
 }  // namespace host

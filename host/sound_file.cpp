@@ -205,34 +205,36 @@ bool SoundFileWriter::Open(const std::string& path, const SoundFileSpec& spec, s
   return true;
 }
 
-void SoundFileWriter::Write(const float* interleaved, std::size_t frames) {
-  if (!target_ || frames == 0 || failed_) return;
+void SoundFileWriter::Write(const std::int16_t* interleaved, std::size_t frames) {
+  if (!target_ || frames == 0 || failed_ || TakesFloat()) return;
   const std::size_t samples = kChannels * frames;
-  const bool asFloat = spec_.floatSamples || spec_.format == SoundFileFormat::kOgg;
   if (target_->file != nullptr) {
-    sf_count_t written = 0;
-    if (asFloat) {
-      written = sf_writef_float(target_->file, interleaved, static_cast<sf_count_t>(frames));
-    } else {
-      pcm_.resize(samples);
-      for (std::size_t i = 0; i < samples; ++i) pcm_[i] = ToPcm16(interleaved[i]);
-      written = sf_writef_short(target_->file, pcm_.data(), static_cast<sf_count_t>(frames));
+    if (sf_writef_short(target_->file, interleaved, static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames)) {
+      failed_ = true;
     }
-    if (written != static_cast<sf_count_t>(frames)) failed_ = true;
   } else {
     std::vector<std::uint8_t>& bytes = target_->bytes;
-    if (spec_.floatSamples) {
-      bytes.resize(4 * samples);
-      for (std::size_t i = 0; i < samples; ++i) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &interleaved[i], 4);
-        Put32(bytes.data() + 4 * i, bits);
-      }
-    } else {
-      bytes.resize(2 * samples);
-      for (std::size_t i = 0; i < samples; ++i) {
-        Put16(bytes.data() + 2 * i, static_cast<std::uint16_t>(ToPcm16(interleaved[i])));
-      }
+    bytes.resize(2 * samples);
+    for (std::size_t i = 0; i < samples; ++i) Put16(bytes.data() + 2 * i, static_cast<std::uint16_t>(interleaved[i]));
+    if (!WriteAll(target_->streamFd, bytes.data(), bytes.size())) failed_ = true;
+  }
+  frames_ += frames;
+}
+
+void SoundFileWriter::Write(const float* interleaved, std::size_t frames) {
+  if (!target_ || frames == 0 || failed_ || !TakesFloat()) return;
+  const std::size_t samples = kChannels * frames;
+  if (target_->file != nullptr) {
+    if (sf_writef_float(target_->file, interleaved, static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames)) {
+      failed_ = true;
+    }
+  } else {
+    std::vector<std::uint8_t>& bytes = target_->bytes;
+    bytes.resize(4 * samples);
+    for (std::size_t i = 0; i < samples; ++i) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &interleaved[i], 4);
+      Put32(bytes.data() + 4 * i, bits);
     }
     if (!WriteAll(target_->streamFd, bytes.data(), bytes.size())) failed_ = true;
   }
@@ -265,18 +267,32 @@ SoundFileSink::SoundFileSink(const SoundOptions& options, SoundFileFormat format
 
 bool SoundFileSink::Open(const std::string& path, std::string* error) { return writer_.Open(path, spec_, error); }
 
-void SoundFileSink::WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
+void SoundFileSink::WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
                                 machine::Nanoseconds /*endTime*/) {
-  block_.clear();
-  chain_.Process(interleaved, frames, rateHz, block_);
-  writer_.Write(block_.data(), block_.size() / 2);
+  if (SoundFileWriter::TakesFloat(spec_)) {
+    chain_.Process(interleaved, frames, rateHz, floatBlock_);
+    WriteBlock(floatBlock_);
+  } else {
+    chain_.Process(interleaved, frames, rateHz, pcmBlock_);
+    WriteBlock(pcmBlock_);
+  }
 }
 
 bool SoundFileSink::Finish(std::string* error) {
-  block_.clear();
-  chain_.Drain(block_);
-  writer_.Write(block_.data(), block_.size() / 2);
+  if (SoundFileWriter::TakesFloat(spec_)) {
+    chain_.Drain(floatBlock_);
+    WriteBlock(floatBlock_);
+  } else {
+    chain_.Drain(pcmBlock_);
+    WriteBlock(pcmBlock_);
+  }
   return writer_.Close(error);
+}
+
+template <typename Sample>
+void SoundFileSink::WriteBlock(std::vector<Sample>& block) {
+  writer_.Write(block.data(), block.size() / 2);
+  block.clear();
 }
 
 }  // namespace host

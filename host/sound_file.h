@@ -46,8 +46,13 @@ class SoundFileWriter {
 
   // Opens `path` ("-" for standard output); false (and `error` set) on failure.
   bool Open(const std::string& path, const SoundFileSpec& spec, std::string* error = nullptr);
-  // Interleaved stereo frames at full scale 1.0; PCM is converted by ToPcm16.
+  // Interleaved stereo frames as the final conversion made them: 16-bit for PCM files,
+  // float at full scale 1.0 for float files and Ogg Vorbis (TakesFloat()). Frames of the
+  // other kind are ignored.
+  void Write(const std::int16_t* interleaved, std::size_t frames);
   void Write(const float* interleaved, std::size_t frames);
+  bool TakesFloat() const { return TakesFloat(spec_); }
+  static bool TakesFloat(const SoundFileSpec& spec) { return spec.floatSamples || spec.format == SoundFileFormat::kOgg; }
   // Completes the file and gives it its name; false when a write failed along the way (what
   // was written is then removed).
   bool Close(std::string* error = nullptr);
@@ -63,7 +68,6 @@ class SoundFileWriter {
   SoundFileSpec spec_;
   std::uint64_t frames_ = 0;
   bool failed_ = false;
-  std::vector<std::int16_t> pcm_;
 };
 
 // The machine's sound into a sound file at the options' rate, in the given format.
@@ -71,7 +75,7 @@ class SoundFileSink : public machine::SoundSink {
  public:
   SoundFileSink(const SoundOptions& options, SoundFileFormat format);
   bool Open(const std::string& path, std::string* error = nullptr);
-  void WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
                    machine::Nanoseconds endTime) override;
   // Drains the resampler into the file and completes it.
   bool Finish(std::string* error = nullptr);
@@ -79,10 +83,15 @@ class SoundFileSink : public machine::SoundSink {
   std::uint64_t FramesWritten() const { return writer_.FramesWritten(); }
 
  private:
+  // Converted frames of the writer's kind, onto the file.
+  template <typename Sample>
+  void WriteBlock(std::vector<Sample>& block);
+
   AudioChain chain_;
   SoundFileWriter writer_;
   SoundFileSpec spec_;
-  std::vector<float> block_;
+  std::vector<std::int16_t> pcmBlock_;
+  std::vector<float> floatBlock_;
 };
 
 }  // namespace host

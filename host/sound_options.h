@@ -9,8 +9,8 @@ class App;
 namespace host {
 
 struct SoundOptions {
-  // Gain in dB applied before the final conversion to 16 bits (the card's own mix is kept
-  // at its honest level; this is the listener's volume knob).
+  // Gain in dB, applied in the final conversion with its one clip, after resampling. The
+  // card's mix reaches it unclipped, so a negative gain leaves real headroom.
   double gainDb = 0.0;
   // A first-order low-pass at kLowpassHz imitating the analog output stage of the card.
   bool lowpass = false;

@@ -27,8 +27,8 @@
 
 namespace machine {
 
-// Where the card's sound engine sums a block's voices: one 32-bit accumulator per side,
-// clipped to 16 bits when the block is finished.
+// Where the card's sound engine sums a block's voices: one 32-bit accumulator per side. The
+// sums leave the card as they are; the host clips them once, after its gain.
 struct MixTarget {
   std::int32_t* left;
   std::int32_t* right;
@@ -273,7 +273,7 @@ class Gf1 : public PortDevice, private DmaDevice {
   SoundSink* sink_ = nullptr;
   std::vector<std::int32_t> mixLeft_;   // the accumulator of one block, left
   std::vector<std::int32_t> mixRight_;  // and right
-  std::vector<std::int16_t> output_;  // finished frames not yet handed to the sink
+  std::vector<std::int32_t> output_;  // finished frames not yet handed to the sink
   bool rendering_ = false;
   bool silent_ = false;
 };

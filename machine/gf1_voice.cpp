@@ -1,11 +1,11 @@
 // The GF1's sound engine: each active voice steps through card memory by its frequency
 // control, interpolates linearly between neighbouring samples, loops or stops at its
-// boundaries, ramps its logarithmic volume, and is panned into a 16-bit accumulator that
-// clips. Voices are mixed a block at a time between register accesses; a voice whose wave
-// and volume are both stopped is skipped. Inside a block a voice runs in spans: between two
-// ramp steps its gains are fixed, and between two boundaries of its wave it steps without a
-// check per frame. Where the compiler targets SSE2 those runs are mixed eight frames at a
-// time, to the same values as the plain loops that follow them.
+// boundaries, ramps its logarithmic volume, and is panned into a wide accumulator that the
+// card hands on unclipped. Voices are mixed a block at a time between register accesses; a
+// voice whose wave and volume are both stopped is skipped. Inside a block a voice runs in
+// spans: between two ramp steps its gains are fixed, and between two boundaries of its wave
+// it steps without a check per frame. Where the compiler targets SSE2 those runs are mixed
+// eight frames at a time, to the same values as the plain loops that follow them.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -347,25 +347,24 @@ void Gf1::RenderFrames(std::size_t frames) {
   }
   const std::size_t first = output_.size();
   output_.resize(first + 2 * frames);
-  std::int16_t* out = output_.data() + first;
+  std::int32_t* out = output_.data() + first;
   if (!OutputAudible()) {
-    std::fill_n(out, 2 * frames, std::int16_t{0});  // a muted output still runs its clock
+    std::fill_n(out, 2 * frames, 0);  // a muted output still runs its clock
     return;
   }
-  // The card's 16-bit accumulator clips: a saturating pack is that clamp.
   std::size_t i = 0;
 #if defined(__SSE2__)
-  for (; i + 8 <= frames; i += 8) {
+  for (; i + 4 <= frames; i += 4) {
     const auto load = [](const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const __m128i left = _mm_packs_epi32(load(mix.left + i), load(mix.left + i + 4));
-    const __m128i right = _mm_packs_epi32(load(mix.right + i), load(mix.right + i + 4));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi16(left, right));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 8), _mm_unpackhi_epi16(left, right));
+    const __m128i left = load(mix.left + i);
+    const __m128i right = load(mix.right + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi32(left, right));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 4), _mm_unpackhi_epi32(left, right));
   }
 #endif
   for (; i < frames; ++i) {
-    out[2 * i] = static_cast<std::int16_t>(std::clamp(mix.left[i], -32768, 32767));
-    out[2 * i + 1] = static_cast<std::int16_t>(std::clamp(mix.right[i], -32768, 32767));
+    out[2 * i] = mix.left[i];
+    out[2 * i + 1] = mix.right[i];
   }
 }
 

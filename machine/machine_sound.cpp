@@ -30,7 +30,7 @@ void Machine::RenderSoundToNow() {
     return;
   }
   const auto due = static_cast<std::uint64_t>(static_cast<unsigned __int128>(clock_.Now()) * kSilenceRateHz / kSecond);
-  static constexpr std::array<std::int16_t, 2 * kSilenceChunkFrames> kSilence{};
+  static constexpr std::array<std::int32_t, 2 * kSilenceChunkFrames> kSilence{};
   while (silentFrames_ < due) {
     const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(due - silentFrames_, kSilenceChunkFrames));
     silentFrames_ += frames;

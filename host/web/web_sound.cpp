@@ -1,6 +1,8 @@
 // The machine's sound to the page's audio worklet, in batches through the output stage.
 #include "host/web/web_sound.h"
 
+#include <algorithm>
+
 #include "host/web/page.h"
 
 namespace host::web {
@@ -11,7 +13,7 @@ constexpr std::size_t kBatchFrames = 512;
 }  // namespace
 
 WebSoundSink::WebSoundSink(const SoundOptions& options, bool toPage, double keepSeconds)
-    : gain_(static_cast<float>(options.LinearGain())),
+    : conversion_(options.LinearGain()),
       lowpass_(options.lowpass),
       toPage_(toPage),
       keepSamples_(0) {
@@ -21,7 +23,7 @@ WebSoundSink::WebSoundSink(const SoundOptions& options, bool toPage, double keep
   kept_.reserve(keepSamples_);
 }
 
-void WebSoundSink::WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
+void WebSoundSink::WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
                                machine::Nanoseconds endTime) {
   if (rateHz != rateHz_) {
     Flush();
@@ -29,15 +31,23 @@ void WebSoundSink::WriteFrames(const std::int16_t* interleaved, std::size_t fram
     filter_ = lowpass_ ? std::make_unique<OnePoleLowpass>(SoundOptions::kLowpassHz, rateHz) : nullptr;
   }
   lastEnd_ = endTime;
+  const std::size_t samples = 2 * frames;
   const std::size_t first = batch_.size();
-  batch_.resize(first + 2 * frames);
+  batch_.resize(first + samples);
   float* out = batch_.data() + first;
-  for (std::size_t i = 0; i < 2 * frames; ++i) out[i] = static_cast<float>(interleaved[i]) / 32768.0f;
-  if (filter_) filter_->Process(out, frames);
-  if (gain_ != 1.0f) {
-    for (std::size_t i = 0; i < 2 * frames; ++i) out[i] *= gain_;
+  const std::size_t keep = std::min(samples, keepSamples_ - kept_.size());
+  const std::size_t kept = kept_.size();
+  kept_.resize(kept + keep);
+  if (!filter_) {
+    conversion_.Convert(interleaved, samples, out);
+    conversion_.Convert(interleaved, keep, kept_.data() + kept);
+  } else {
+    filtered_.resize(samples);
+    for (std::size_t i = 0; i < samples; ++i) filtered_[i] = static_cast<float>(interleaved[i]) / 32768.0f;
+    filter_->Process(filtered_.data(), frames);
+    conversion_.Convert(filtered_.data(), samples, out);
+    conversion_.Convert(filtered_.data(), keep, kept_.data() + kept);
   }
-  for (std::size_t i = 0; i < 2 * frames && kept_.size() < keepSamples_; ++i) kept_.push_back(ToPcm16(out[i]));
   if (!toPage_) {
     batch_.clear();
   } else if (batch_.size() >= 2 * kBatchFrames) {

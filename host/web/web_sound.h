@@ -1,6 +1,6 @@
 // The machine's sound in the page: the card's frames at the card's own rate, through the
-// host's output stage (the optional low-pass, the gain), to the page's audio worklet in
-// batches. The browser resamples to the device, so the page needs no resampler. The first
+// host's output stage (the optional low-pass, the final conversion with the gain and the one
+// clip), to the page's audio worklet in batches. The browser resamples to the device, so the page needs no resampler. The first
 // seconds can also be kept as 16-bit samples, converted as the WAV writer converts them.
 #pragma once
 
@@ -20,7 +20,7 @@ class WebSoundSink : public machine::SoundSink {
   // keep as 16-bit samples.
   WebSoundSink(const SoundOptions& options, bool toPage, double keepSeconds);
 
-  void WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
                    machine::Nanoseconds endTime) override;
   // Hands the frames batched so far to the page.
   void Flush();
@@ -35,7 +35,7 @@ class WebSoundSink : public machine::SoundSink {
   const std::vector<std::int16_t>& Kept() const { return kept_; }
 
  private:
-  float gain_;
+  OutputConversion conversion_;
   bool lowpass_;
   bool toPage_;
   std::size_t keepSamples_;
@@ -43,6 +43,7 @@ class WebSoundSink : public machine::SoundSink {
   machine::Nanoseconds lastEnd_ = 0;
   std::unique_ptr<OnePoleLowpass> filter_;
   std::vector<float> batch_;
+  std::vector<float> filtered_;  // the sum as float, full scale 1.0, through the low-pass
   std::vector<std::int16_t> kept_;
 };
 

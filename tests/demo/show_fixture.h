@@ -51,7 +51,7 @@ class SoundCapture : public machine::SoundSink {
     machine::Nanoseconds endTime;
     std::int32_t peak;
   };
-  void WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned, machine::Nanoseconds endTime) override {
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned, machine::Nanoseconds endTime) override {
     std::int32_t peak = 0;
     for (std::size_t i = 0; i < frames * 2; ++i) peak = std::max<std::int32_t>(peak, std::abs(interleaved[i]));
     blocks.push_back({endTime, peak});

@@ -14,18 +14,20 @@
 #include <CLI/CLI.hpp>
 
 #include "host/audio_chain.h"
+#include "host/output_stage.h"
 #include "host/audio_ring.h"
 #include "host/resampler.h"
 
 namespace host {
 namespace {
 
-std::vector<std::int16_t> Sine(double hz, double rate, std::size_t frames, double amplitude = 16000) {
-  std::vector<std::int16_t> s(2 * frames);
+// The card's sums of a sine at `amplitude` (full scale 32,768), right inverted.
+std::vector<std::int32_t> Sine(double hz, double rate, std::size_t frames, double amplitude = 16000) {
+  std::vector<std::int32_t> s(2 * frames);
   for (std::size_t i = 0; i < frames; ++i) {
-    const auto v = static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * i / rate)));
+    const auto v = static_cast<std::int32_t>(std::lround(amplitude * std::sin(2 * std::numbers::pi * hz * i / rate)));
     s[2 * i] = v;
-    s[2 * i + 1] = static_cast<std::int16_t>(-v);
+    s[2 * i + 1] = -v;
   }
   return s;
 }
@@ -51,13 +53,13 @@ double FrequencyLeft(const std::vector<float>& out, double rate) {
 }
 
 TEST(Resampler, EqualRatesPassSamplesThroughUntouched) {
-  const std::vector<std::int16_t> in = Sine(1000, 44'100, 4410);
+  const std::vector<std::int32_t> in = Sine(1000, 44'100, 4410);
   AudioChain chain(44'100, SoundOptions{}, Resampler::Quality::kHigh);
-  std::vector<float> out;
+  std::vector<std::int16_t> out;
   chain.Process(in.data(), 4410, 44'100, out);
   chain.Drain(out);
   ASSERT_EQ(out.size(), in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(ToPcm16(out[i]), in[i]) << i;
+  for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i]) << i;
 }
 
 struct RateCase {
@@ -70,7 +72,7 @@ class ResamplerRates : public ::testing::TestWithParam<RateCase> {};
 TEST_P(ResamplerRates, KeepsPitchLengthAndLevel) {
   const RateCase& c = GetParam();
   const std::size_t frames = c.from;  // one second
-  const std::vector<std::int16_t> in = Sine(440, c.from, frames);
+  const std::vector<std::int32_t> in = Sine(440, c.from, frames);
   AudioChain chain(c.to, SoundOptions{}, c.quality);
   std::vector<float> out;
   for (std::size_t at = 0; at < frames; at += 1000) {
@@ -91,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, ResamplerRates,
 TEST(Resampler, OfflineOutputIsNotDelayed) {
   // An impulse at frame 1000 of 32-voice output comes out at 1000 x 44,100 / 19,293, so a
   // rendered film's sound stays on its frames.
-  std::vector<std::int16_t> in(2 * 4000, 0);
+  std::vector<std::int32_t> in(2 * 4000, 0);
   in[2 * 1000] = 30000;
   AudioChain chain(44'100, SoundOptions{}, Resampler::Quality::kHigh);
   std::vector<float> out;
@@ -106,7 +108,7 @@ TEST(Resampler, OfflineOutputIsNotDelayed) {
 
 TEST(Resampler, AboveTheNewNyquistIsRemoved) {
   // 20 kHz at 44,100 Hz into 22,050 Hz: no alias at 2,050 Hz survives.
-  const std::vector<std::int16_t> in = Sine(20'000, 44'100, 44'100);
+  const std::vector<std::int32_t> in = Sine(20'000, 44'100, 44'100);
   AudioChain chain(22'050, SoundOptions{}, Resampler::Quality::kHigh);
   std::vector<float> out;
   chain.Process(in.data(), 44'100, 44'100, out);
@@ -116,8 +118,8 @@ TEST(Resampler, AboveTheNewNyquistIsRemoved) {
 
 TEST(AudioChain, RateChangeMidStreamLosesNoTime) {
   // Half a second at 32 voices, then half a second at 14: one second out.
-  const std::vector<std::int16_t> a = Sine(440, 19'293, 19'293 / 2);
-  const std::vector<std::int16_t> b = Sine(440, 44'100, 44'100 / 2);
+  const std::vector<std::int32_t> a = Sine(440, 19'293, 19'293 / 2);
+  const std::vector<std::int32_t> b = Sine(440, 44'100, 44'100 / 2);
   AudioChain chain(48'000, SoundOptions{}, Resampler::Quality::kHigh);
   std::vector<float> out;
   chain.Process(a.data(), a.size() / 2, 19'293, out);
@@ -127,7 +129,7 @@ TEST(AudioChain, RateChangeMidStreamLosesNoTime) {
 }
 
 TEST(AudioChain, GainScalesByDecibels) {
-  const std::vector<std::int16_t> in = Sine(1000, 44'100, 4410, 8000);
+  const std::vector<std::int32_t> in = Sine(1000, 44'100, 4410, 8000);
   for (const auto& [db, factor] : {std::pair{6.0206, 2.0}, std::pair{-20.0, 0.1}}) {
     SoundOptions options;
     options.gainDb = db;
@@ -147,7 +149,7 @@ TEST(AudioChain, LowpassFollowsTheOnePoleResponse) {
   };
   // A one-pole filter's response |H| = a / |1 - (1 - a) e^(-jw)| at 44,100 Hz with fc 8 kHz.
   for (const Row& row : {Row{100, 1.0}, Row{8'000, 0.744}, Row{16'000, 0.552}}) {
-    const std::vector<std::int16_t> in = Sine(row.hz, 44'100, 44'100, 16000);
+    const std::vector<std::int32_t> in = Sine(row.hz, 44'100, 44'100, 16000);
     AudioChain chain(44'100, options, Resampler::Quality::kHigh);
     std::vector<float> out;
     chain.Process(in.data(), 44'100, 44'100, out);
@@ -178,12 +180,44 @@ TEST(SoundOptions, ParsedFromTheCommandLine) {
 
 // --- The final conversion ---
 
-TEST(FinalConversion, PcmClipsAndRounds) {
-  EXPECT_EQ(ToPcm16(2.0f), 32767);
-  EXPECT_EQ(ToPcm16(-2.0f), -32768);
-  EXPECT_EQ(ToPcm16(0.5f), 16384);
-  EXPECT_EQ(ToPcm16(100.4f / 32768), 100);
-  EXPECT_EQ(ToPcm16(-100.6f / 32768), -101);
+struct ConversionCase {
+  double gain;
+  std::int32_t wide;  // the card's sum
+  std::int16_t pcm;
+  float floating;
+};
+
+TEST(OutputConversion, ScalesRoundsAndClipsOnceOnEveryPath) {
+  const ConversionCase cases[] = {
+      {1.0, 1234, 1234, 1234 / 32768.0f},
+      {1.0, 40'000, 32767, 1.0f},            // past full scale: the rail
+      {1.0, -40'000, -32768, -1.0f},
+      {0.5, 40'000, 20'000, 20'000 / 32768.0f},  // headroom: half of a sum past 16 bits
+      {0.5, 3, 2, 1.5f / 32768},             // 1.5 rounds to even
+      {0.5, 5, 2, 2.5f / 32768},             // 2.5 too
+      {0.5, -3, -2, -1.5f / 32768},
+      {2.0, 20'000, 32767, 1.0f},            // gain into the rail
+      {1e9, 1, 32767, 1.0f},                 // far past int32 after the gain
+      {1e9, -1, -32768, -1.0f},
+  };
+  for (const ConversionCase& c : cases) {
+    const OutputConversion conversion(c.gain);
+    // Runs of 19 samples cover the vector loops and the plain tail that follows them.
+    const std::vector<std::int32_t> wide(19, c.wide);
+    const std::vector<float> unit(19, static_cast<float>(c.wide) / 32768.0f);
+    std::vector<std::int16_t> pcmFromWide(19), pcmFromFloat(19);
+    std::vector<float> floatFromWide(19), floatFromFloat(19);
+    conversion.Convert(wide.data(), wide.size(), pcmFromWide.data());
+    conversion.Convert(unit.data(), unit.size(), pcmFromFloat.data());
+    conversion.Convert(wide.data(), wide.size(), floatFromWide.data());
+    conversion.Convert(unit.data(), unit.size(), floatFromFloat.data());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+      ASSERT_EQ(pcmFromWide[i], c.pcm) << c.gain << " x " << c.wide << " at " << i;
+      ASSERT_EQ(pcmFromFloat[i], c.pcm) << c.gain << " x " << c.wide << " at " << i;
+      ASSERT_EQ(floatFromWide[i], c.floating) << c.gain << " x " << c.wide << " at " << i;
+      ASSERT_EQ(floatFromFloat[i], c.floating) << c.gain << " x " << c.wide << " at " << i;
+    }
+  }
 }
 
 // --- The real-time ring ---

@@ -264,8 +264,8 @@ TEST_F(SongRunTest, TheStepsOfAStartedSongStopAtItsEndTheLimitOrWhenAsked) {
 
 // The card's frames as they come.
 struct Capture : machine::SoundSink {
-  std::vector<std::int16_t> frames;
-  void WriteFrames(const std::int16_t* interleaved, std::size_t n, unsigned, machine::Nanoseconds) override {
+  std::vector<std::int32_t> frames;
+  void WriteFrames(const std::int32_t* interleaved, std::size_t n, unsigned, machine::Nanoseconds) override {
     frames.insert(frames.end(), interleaved, interleaved + 2 * n);
   }
 };
@@ -286,7 +286,7 @@ class SongSoundTest : public SongRunTest {
   }
   // Renders from StartPlayback (or from `start` seconds in) to the end; `at` is the card's
   // frame count where the capture began.
-  std::vector<std::int16_t> Render(double start, std::uint64_t& at, double fade = 0) {
+  std::vector<std::int32_t> Render(double start, std::uint64_t& at, double fade = 0) {
     Install(Sounding());
     SongPlan plan;
     machine::Nanoseconds total = 0;
@@ -322,16 +322,16 @@ struct SecondRender : SongSoundTest {
 
 TEST_F(SongSoundTest, AStartLandsOnTheSamplesOfTheWholeRender) {
   std::uint64_t wholeAt = 0;
-  const std::vector<std::int16_t> whole = Render(0, wholeAt);
+  const std::vector<std::int32_t> whole = Render(0, wholeAt);
   ASSERT_GT(whole.size(), 2u * 44'100 * 7);
   EXPECT_NEAR(static_cast<double>(whole.size()) / 2 / 44'100, kLeadIn + 64 * kRow, 0.003);
   std::int64_t peak = 0;
-  for (const std::int16_t s : whole) peak = std::max<std::int64_t>(peak, std::abs(s));
+  for (const std::int32_t s : whole) peak = std::max<std::int64_t>(peak, std::abs(s));
   ASSERT_GT(peak, 1000) << "the fixture sounds";
 
   SecondRender other;
   std::uint64_t startAt = 0;
-  const std::vector<std::int16_t> fromThree = other.Render(3.0, startAt);
+  const std::vector<std::int32_t> fromThree = other.Render(3.0, startAt);
   const std::uint64_t offset = startAt - wholeAt;
   EXPECT_NEAR(static_cast<double>(offset) / 44'100, 3.0, 0.001);
   ASSERT_EQ(fromThree.size(), whole.size() - 2 * offset);
@@ -341,11 +341,11 @@ TEST_F(SongSoundTest, AStartLandsOnTheSamplesOfTheWholeRender) {
 TEST_F(SongSoundTest, AFadeEndsInSilenceAtTheSongsEnd) {
   std::uint64_t at = 0;
   SecondRender plain;
-  const std::vector<std::int16_t> whole = plain.Render(0, at);
-  const std::vector<std::int16_t> faded = Render(0, at, 2.0);
+  const std::vector<std::int32_t> whole = plain.Render(0, at);
+  const std::vector<std::int32_t> faded = Render(0, at, 2.0);
   ASSERT_EQ(faded.size(), whole.size());
   const std::size_t frames = whole.size() / 2;
-  const auto energy = [](const std::vector<std::int16_t>& v, std::size_t from, std::size_t to) {
+  const auto energy = [](const std::vector<std::int32_t>& v, std::size_t from, std::size_t to) {
     double sum = 0;
     for (std::size_t i = 2 * from; i < 2 * to; ++i) sum += static_cast<double>(v[i]) * v[i];
     return sum;

@@ -3,9 +3,9 @@
 // 0 dB and, because the card hands over its sum unclipped, not at -6 dB.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -15,37 +15,32 @@
 #include <string>
 #include <vector>
 
-#include "host/wav_writer.h"
+#include "host/sound_file.h"
+#include "tests/host/temp_file.h"
 #include "tests/machine/gf1_fixture.h"
 
 namespace host {
 namespace {
 
 using machine::testing::Gf1Bench;
+using testing::TempFile;
 
 constexpr std::uint32_t At(std::uint32_t integer, std::uint32_t fraction = 0) { return integer << 9 | fraction; }
 
-// A file name of its own in the temporary folder, removed with the object.
-class TempFile {
- public:
-  explicit TempFile(const char* suffix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorbeline-XXXXXX").string() + suffix;
-    const int fd = mkstemps(pattern.data(), static_cast<int>(std::strlen(suffix)));
-    if (fd >= 0) close(fd);
-    path_ = pattern;
-  }
-  ~TempFile() { std::filesystem::remove(path_); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
+// The bytes of a WAV file's data chunk.
 std::vector<std::uint8_t> WavData(const std::filesystem::path& path) {
   std::ifstream f(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  if (bytes.size() < 44) return {};
-  return {bytes.begin() + 44, bytes.end()};
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::size_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+  };
+  for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
+    if (std::memcmp(bytes.data() + at, "data", 4) == 0 && at + 8 + u32(at + 4) <= bytes.size()) {
+      return {bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
+              bytes.begin() + static_cast<std::ptrdiff_t>(at + 8 + u32(at + 4))};
+    }
+  }
+  return {};
 }
 
 std::vector<std::int16_t> Pcm16(const std::vector<std::uint8_t>& data) {
@@ -78,10 +73,9 @@ struct Mix {
   std::uint16_t volume;    // every voice's volume word
 };
 
-// One second of 12 busy voices at the card's rate (8- and 16-bit, forward and bidirectional
-// loops, a one-shot, a ramp, every pan) into a WAV file at `gainDb`.
-void Render(const Mix& mix, double gainDb, bool floatWav, const std::filesystem::path& path) {
-  Gf1Bench b;
+// 12 busy voices (8- and 16-bit, forward and bidirectional loops, a one-shot, a ramp, every
+// pan).
+void PlayTones(Gf1Bench& b, const Mix& mix) {
   FillTones(b);
   b.Start(mix.voices);
   for (int v = 0; v < 12; ++v) {
@@ -97,10 +91,16 @@ void Render(const Mix& mix, double gainDb, bool floatWav, const std::filesystem:
   b.Reg8(0x07, 0x40);
   b.Reg8(0x08, static_cast<std::uint8_t>(mix.volume >> 8));
   b.Reg8(0x0D, 0x40);  // ramps down
+}
+
+// One second of the tones into a WAV file at `gainDb`.
+void Render(const Mix& mix, double gainDb, bool floatWav, const std::filesystem::path& path) {
+  Gf1Bench b;
+  PlayTones(b, mix);
   SoundOptions options;
   options.gainDb = gainDb;
   options.floatWav = floatWav;
-  WavSoundSink wav(options);
+  SoundFileSink wav(options, SoundFileFormat::kWav);
   ASSERT_TRUE(wav.Open(path.string()));
   b.m->RenderSoundToNow();
   b.m->SetSoundSink(&wav);
@@ -109,21 +109,69 @@ void Render(const Mix& mix, double gainDb, bool floatWav, const std::filesystem:
   ASSERT_TRUE(wav.Finish());
 }
 
+// The same second as the card sums it.
+std::vector<std::int32_t> Sums(const Mix& mix) {
+  Gf1Bench b;
+  PlayTones(b, mix);
+  b.Clear();
+  b.RunFor(machine::kSecond);
+  return b.sink.samples;
+}
+
+int Peak(const std::vector<std::int16_t>& samples) {
+  int peak = 0;
+  for (std::int16_t s : samples) peak = std::max(peak, std::abs(int{s}));
+  return peak;
+}
+
+long Rails(const std::vector<std::int16_t>& samples) {
+  return std::count_if(samples.begin(), samples.end(), [](std::int16_t s) { return s == 32767 || s == -32768; });
+}
+
 TEST(OutputLevel, AtZeroDecibelsAQuietMixIsTheCardsOld16BitOutput) {
   // Fingerprints of this render as the card wrote it when it clipped its own mix to 16 bits.
   const Mix quiet{14, 0xD000};
-  for (const auto& [floatWav, expected] : {std::pair{false, 9116403098851233933ull}, std::pair{true, 17613770333412253957ull}}) {
+  for (const auto& [floatWav, expected] :
+       {std::pair{false, 9116403098851233933ull}, std::pair{true, 17613770333412253957ull}}) {
     TempFile file(".wav");
     Render(quiet, 0.0, floatWav, file.Path());
     const std::vector<std::uint8_t> data = WavData(file.Path());
     ASSERT_EQ(data.size(), 44'100u * 2 * (floatWav ? 4 : 2));
     if (!floatWav) {
-      int peak = 0;
-      for (std::int16_t s : Pcm16(data)) peak = std::max(peak, std::abs(int{s}));
-      EXPECT_GT(peak, 8'000);   // the voices really sound
-      EXPECT_LT(peak, 32'767);  // and never reach the rails
+      EXPECT_GT(Peak(Pcm16(data)), 8'000);   // the voices really sound
+      EXPECT_LT(Peak(Pcm16(data)), 32'767);  // and never reach the rails
     }
     EXPECT_EQ(Fingerprint(data), expected) << (floatWav ? "float" : "16-bit");
+  }
+}
+
+TEST(OutputLevel, ALoudMixClipsAtZeroDecibelsAndNotAtMinusSix) {
+  // 14 voices: the card's 44,100 Hz straight into the file; 20: resampled from 30,870 Hz.
+  for (int voices : {14, 20}) {
+    const Mix loud{voices, 0xE000};
+    const std::vector<std::int32_t> sums = Sums(loud);
+    int widePeak = 0;
+    for (std::int32_t s : sums) widePeak = std::max(widePeak, std::abs(s));
+    EXPECT_GT(widePeak, 40'000) << voices;  // well past 16 bits
+    EXPECT_LT(widePeak, 60'000) << voices;  // and room enough at -6 dB
+
+    TempFile full(".wav");
+    Render(loud, 0.0, false, full.Path());
+    EXPECT_GT(Rails(Pcm16(WavData(full.Path()))), 500) << voices << " voices at 0 dB";
+
+    TempFile down(".wav");
+    Render(loud, -6.0, false, down.Path());
+    const std::vector<std::int16_t> quieter = Pcm16(WavData(down.Path()));
+    EXPECT_EQ(Rails(quieter), 0) << voices << " voices at -6 dB";
+    EXPECT_GT(Peak(quieter), 20'000) << voices;
+    if (voices == 14) {
+      // Unresampled, -6 dB is the card's whole sum scaled, sample for sample.
+      ASSERT_EQ(quieter.size(), sums.size());
+      const float gain = static_cast<float>(std::pow(10.0, -6.0 / 20));
+      for (std::size_t i = 0; i < sums.size(); ++i) {
+        ASSERT_EQ(quieter[i], std::lrint(static_cast<float>(sums[i]) * gain)) << i;
+      }
+    }
   }
 }
 

@@ -16,12 +16,13 @@
 namespace host {
 namespace {
 
-std::vector<std::int16_t> Sine(std::size_t frames) {
-  std::vector<std::int16_t> s(2 * frames);
+// The card's sums of a sine, right at half level and inverted.
+std::vector<std::int32_t> Sine(std::size_t frames) {
+  std::vector<std::int32_t> s(2 * frames);
   for (std::size_t i = 0; i < frames; ++i) {
-    const auto v = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 441.0 * i / 44'100)));
+    const auto v = static_cast<std::int32_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * 441.0 * i / 44'100)));
     s[2 * i] = v;
-    s[2 * i + 1] = static_cast<std::int16_t>(-v / 2);
+    s[2 * i + 1] = -v / 2;
   }
   return s;
 }
@@ -73,7 +74,7 @@ TEST(SoundFiles, EachFormatReadsBackWithLibsndfile) {
       {"x.flac", false, SF_FORMAT_FLAC, true}, {"x.aiff", false, SF_FORMAT_AIFF, true},
       {"x.aif", true, SF_FORMAT_AIFF, true},   {"x.ogg", false, SF_FORMAT_OGG, false},
   };
-  const std::vector<std::int16_t> in = Sine(44'100);
+  const std::vector<std::int32_t> in = Sine(44'100);
   for (const FormatCase& c : cases) {
     TempFolder folder;
     const std::filesystem::path path = folder.Path() / c.name;
@@ -113,7 +114,7 @@ TEST(SoundFiles, EachFormatReadsBackWithLibsndfile) {
 TEST(SoundFiles, AStreamThroughAPipeIsAWavThatLibsndfileReads) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  const std::vector<std::int16_t> in = Sine(10'000);
+  const std::vector<std::int32_t> in = Sine(10'000);
   ReadBack r;
   std::thread reader([&] {
     SF_INFO info{};

@@ -299,7 +299,7 @@ TEST(Gf1Absent, MachineWithoutCardSendsSilenceAt44100Hz) {
   m.RenderSoundToNow();
   EXPECT_NEAR(static_cast<double>(sink.Frames()), 1.5 * 44'100, 1.0);
   EXPECT_EQ(sink.rates.back(), 44'100u);
-  for (std::int16_t s : sink.samples) ASSERT_EQ(s, 0);
+  for (std::int32_t s : sink.samples) ASSERT_EQ(s, 0);
 }
 
 TEST(Gf1Absent, BaseZeroMapsNoPort) {

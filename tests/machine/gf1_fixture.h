@@ -16,19 +16,19 @@ constexpr std::uint16_t kBase = 0x220;
 
 class CaptureSink : public SoundSink {
  public:
-  void WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned rateHz,
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
                    Nanoseconds endTime) override {
     samples.insert(samples.end(), interleaved, interleaved + 2 * frames);
     rates.push_back(rateHz);
     lastEnd = endTime;
   }
   std::size_t Frames() const { return samples.size() / 2; }
-  std::int16_t Left(std::size_t frame) const { return samples[2 * frame]; }
-  std::int16_t Right(std::size_t frame) const { return samples[2 * frame + 1]; }
-  std::int16_t LastLeft() const { return samples[samples.size() - 2]; }
-  std::int16_t LastRight() const { return samples.back(); }
+  std::int32_t Left(std::size_t frame) const { return samples[2 * frame]; }
+  std::int32_t Right(std::size_t frame) const { return samples[2 * frame + 1]; }
+  std::int32_t LastLeft() const { return samples[samples.size() - 2]; }
+  std::int32_t LastRight() const { return samples.back(); }
 
-  std::vector<std::int16_t> samples;
+  std::vector<std::int32_t> samples;
   std::vector<unsigned> rates;
   Nanoseconds lastEnd = 0;
 };

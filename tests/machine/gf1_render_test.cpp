@@ -37,7 +37,7 @@ struct BlockCase {
 // Plays one voice for 600 frames, rendered in one block or in blocks of `every` frames
 // (a voice register read renders up to its time).
 constexpr std::size_t kBlockTestFrames = 600;
-std::vector<std::int16_t> Render(const BlockCase& c, std::size_t every) {
+std::vector<std::int32_t> Render(const BlockCase& c, std::size_t every) {
   Gf1Bench b;
   FillPattern(b);
   b.Start(14);
@@ -67,8 +67,8 @@ void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 class Gf1Blocks : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(Gf1Blocks, SoundIsTheSameWhereverTheBlocksFall) {
-  const std::vector<std::int16_t> whole = Render(GetParam(), kBlockTestFrames);
-  ASSERT_GT(std::count_if(whole.begin(), whole.end(), [](std::int16_t s) { return s != 0; }), 100);
+  const std::vector<std::int32_t> whole = Render(GetParam(), kBlockTestFrames);
+  ASSERT_GT(std::count_if(whole.begin(), whole.end(), [](std::int32_t s) { return s != 0; }), 100);
   for (std::size_t every : {1, 3, 8, 37}) EXPECT_EQ(Render(GetParam(), every), whole) << "blocks of " << every;
 }
 
@@ -203,12 +203,12 @@ TEST(Gf1Law, BusyVoicesMixAsTheLawSaysFrameForFrame) {
       if (address >= v.end) address = v.start + (address - v.end) % (v.end - v.start);
     }
   }
-  // Loud enough that the sum clips now and then.
-  const auto clips = [](std::int64_t x) { return x < -32768 || x > 32767; };
-  EXPECT_GT(std::count_if(left.begin(), left.end(), clips) + std::count_if(right.begin(), right.end(), clips), 50);
+  // Loud enough that the sum goes past 16 bits now and then: the card hands it on whole.
+  const auto beyond = [](std::int64_t x) { return x < -32768 || x > 32767; };
+  EXPECT_GT(std::count_if(left.begin(), left.end(), beyond) + std::count_if(right.begin(), right.end(), beyond), 50);
   for (std::size_t f = 0; f < kFrames; ++f) {
-    ASSERT_EQ(b.sink.Left(f), std::clamp<std::int64_t>(left[f], -32768, 32767)) << "frame " << f;
-    ASSERT_EQ(b.sink.Right(f), std::clamp<std::int64_t>(right[f], -32768, 32767)) << "frame " << f;
+    ASSERT_EQ(b.sink.Left(f), left[f]) << "frame " << f;
+    ASSERT_EQ(b.sink.Right(f), right[f]) << "frame " << f;
   }
 }
 

@@ -233,7 +233,7 @@ TEST(Gf1Output, VolumeLawIsTwoToTheExponentTimes256PlusMantissa) {
   }
 }
 
-TEST(Gf1Output, VoicesSumIntoAClippingAccumulator) {
+TEST(Gf1Output, VoicesSumIntoAWideAccumulatorThatLeavesTheCardUnclipped) {
   Gf1Bench b;
   b.Card().CardMemory()[0] = 0x70;
   b.Card().CardMemory()[1] = 0x70;
@@ -241,7 +241,7 @@ TEST(Gf1Output, VoicesSumIntoAClippingAccumulator) {
   for (int v = 0; v < 3; ++v) b.Play(v, At(0), At(0x1000), At(0), 0x00, 0, 0xFFF0, 0);
   b.Clear();
   b.RunFrames(2);
-  EXPECT_EQ(b.sink.LastLeft(), 32767);  // 3 x 28,616 clipped
+  EXPECT_EQ(b.sink.LastLeft(), 3 * 28'616);  // past 16 bits: the host clips, after its gain
 }
 
 TEST(Gf1Output, SilentUntilRunAndDacAndWhileLineOutIsOff) {

@@ -21,14 +21,14 @@ struct Reading {
   std::array<std::uint8_t, 14> level;
 };
 
-// The loudest sample the card sums, and how many sit on the rails of its 16-bit output.
+// The loudest sample the card sums, and how many would clip in a 16-bit output at 0 dB.
 class PeakSink : public machine::SoundSink {
  public:
-  void WriteFrames(const std::int16_t* interleaved, std::size_t frames, unsigned, machine::Nanoseconds) override {
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned, machine::Nanoseconds) override {
     for (std::size_t i = 0; i < 2 * frames; ++i) {
       const int v = interleaved[i];
       peak = std::max(peak, std::abs(v));
-      clipped += v == 32767 || v == -32768;
+      clipped += v >= 32767 || v <= -32768;
     }
   }
   int peak = 0;
