@@ -36,7 +36,6 @@ constexpr machine::Nanoseconds kOfflineRenderEvery = 50 * machine::kMillisecond;
 constexpr machine::Nanoseconds kRealTimeStep = 5 * machine::kMillisecond;
 constexpr machine::Nanoseconds kStatusEvery = 50 * machine::kMillisecond;
 constexpr machine::Nanoseconds kPaceInterval = 2 * machine::kMillisecond;
-constexpr machine::Nanoseconds kSeekStep = 10 * machine::kSecond;
 
 double Seconds(machine::Nanoseconds t) { return static_cast<double>(t) / machine::kSecond; }
 machine::Nanoseconds FromSeconds(double s) { return static_cast<machine::Nanoseconds>(s * machine::kSecond); }
@@ -317,10 +316,6 @@ PlayStatus StatusWithSong(const player::Player& p, const SongPlay& song, machine
   return s;
 }
 
-void ApplyMutes(player::Player& p, std::uint32_t muted) {
-  for (unsigned k = 0; k < 32; ++k) p.SetChannelMute(static_cast<std::uint16_t>(k), (muted >> k) & 1u);
-}
-
 FileAction PlayRealTime(machine::Machine& m, player::Player& p, const Gf1PlayOptions& o, const std::string& file,
                         const Listener& listener, bool& failed) {
   const SongPlan plan = PlanOf(o);
@@ -343,7 +338,6 @@ FileAction PlayRealTime(machine::Machine& m, player::Player& p, const Gf1PlayOpt
     m.SetSoundSink(shaper.get());
   }
   song.Start();
-  std::uint32_t muted = 0;
   // A silent run holds no pacing: the song is moved on as fast as the machine goes.
   const auto runSilently = [&](machine::Nanoseconds target) {
     m.SetPacer(nullptr, 0);
@@ -358,8 +352,7 @@ FileAction PlayRealTime(machine::Machine& m, player::Player& p, const Gf1PlayOpt
   }
   pace();
 
-  const unsigned usedChannels = std::min<unsigned>(p.GetUsedChannels(), 32);
-  const std::uint32_t allChannels = usedChannels >= 32 ? 0xFFFFFFFFu : (1u << usedChannels) - 1;
+  SongControls controls(p, song, runSilently);
   FileAction action = FileAction::kNext;
   bool quit = false;
   machine::Nanoseconds lastStatus = m.Now() - kStatusEvery;
@@ -370,27 +363,8 @@ FileAction PlayRealTime(machine::Machine& m, player::Player& p, const Gf1PlayOpt
     song.Advance(kRealTimeStep);
     if (shaper && !song.Paused()) PlaceFade(*shaper, song, m, length.total, o.loops == 0 ? 0 : o.fadeSeconds);
     for (const PlayKey& key : listener.keys ? listener.keys->Poll() : std::vector<PlayKey>{}) {
+      if (controls.Apply(key)) continue;
       switch (key.kind) {
-        case PlayKey::Kind::kPause:
-          song.TogglePause();
-          break;
-        case PlayKey::Kind::kPreviousOrder:
-          if (p.GetOrder() > 0) song.MoveToOrder(p.GetOrder() - 1u);
-          break;
-        case PlayKey::Kind::kNextOrder:
-          if (p.GetOrder() + 1u < p.GetOrderCount()) song.MoveToOrder(p.GetOrder() + 1u);
-          break;
-        case PlayKey::Kind::kForward:
-          runSilently(song.Position() + kSeekStep);
-          break;
-        case PlayKey::Kind::kBack: {
-          const machine::Nanoseconds target = std::max<machine::Nanoseconds>(0, song.Position() - kSeekStep);
-          song.Stop();
-          song.Start();
-          ApplyMutes(p, muted);
-          runSilently(target);
-          break;
-        }
         case PlayKey::Kind::kNextFile:
           action = FileAction::kNext;
           quit = true;
@@ -398,21 +372,6 @@ FileAction PlayRealTime(machine::Machine& m, player::Player& p, const Gf1PlayOpt
         case PlayKey::Kind::kPreviousFile:
           action = FileAction::kPrevious;
           quit = true;
-          break;
-        case PlayKey::Kind::kToggleMute:
-          if (key.channel < usedChannels) muted ^= 1u << key.channel;
-          ApplyMutes(p, muted);
-          break;
-        case PlayKey::Kind::kSolo:
-          if (key.channel < usedChannels) {
-            const std::uint32_t solo = allChannels & ~(1u << key.channel);
-            muted = muted == solo ? 0 : solo;  // soloing the soloed channel lets all play again
-          }
-          ApplyMutes(p, muted);
-          break;
-        case PlayKey::Kind::kUnmuteAll:
-          muted = 0;
-          ApplyMutes(p, muted);
           break;
         case PlayKey::Kind::kHelp:
           if (listener.statusLine) {
@@ -424,6 +383,8 @@ FileAction PlayRealTime(machine::Machine& m, player::Player& p, const Gf1PlayOpt
         case PlayKey::Kind::kQuit:
           action = FileAction::kQuit;
           quit = true;
+          break;
+        default:
           break;
       }
     }

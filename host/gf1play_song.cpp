@@ -38,24 +38,57 @@ PlayStatus StatusOf(const player::Player& p) {
   return s;
 }
 
-void ApplyKey(player::Player& p, const PlayKey& key) {
+SongControls::SongControls(player::Player& p, SongPlay& song, std::function<void(machine::Nanoseconds)> runSilentlyTo)
+    : p_(p),
+      song_(song),
+      runSilentlyTo_(std::move(runSilentlyTo)),
+      usedChannels_(std::min<unsigned>(p.GetUsedChannels(), 32)),
+      allChannels_(usedChannels_ >= 32 ? 0xFFFFFFFFu : (1u << usedChannels_) - 1) {}
+
+void SongControls::ApplyMutes() {
+  for (unsigned k = 0; k < 32; ++k) p_.SetChannelMute(static_cast<std::uint16_t>(k), (muted_ >> k) & 1u);
+}
+
+bool SongControls::Apply(const PlayKey& key) {
   switch (key.kind) {
     case PlayKey::Kind::kPause:
-      p.TogglePause();
-      break;
+      song_.TogglePause();
+      return true;
     case PlayKey::Kind::kPreviousOrder:
-      if (p.GetOrder() > 0) p.SetPosition(static_cast<std::uint16_t>(p.GetOrder() - 1));
-      break;
+      if (p_.GetOrder() > 0) song_.MoveToOrder(p_.GetOrder() - 1u);
+      return true;
     case PlayKey::Kind::kNextOrder:
-      p.SetPosition(static_cast<std::uint16_t>(p.GetOrder() + 1));  // past the list: ignored
-      break;
-    case PlayKey::Kind::kToggleMute: {
-      const auto ch = static_cast<std::uint16_t>(key.channel);
-      p.SetChannelMute(ch, p.IsChannelMuted(ch) ? 0 : 1);
-      break;
+      if (p_.GetOrder() + 1u < p_.GetOrderCount()) song_.MoveToOrder(p_.GetOrder() + 1u);
+      return true;
+    case PlayKey::Kind::kForward:
+      runSilentlyTo_(song_.Position() + kSeekStep);
+      return true;
+    case PlayKey::Kind::kBack: {
+      // Back is the start again, then unheard up to 10 s before where it was.
+      const machine::Nanoseconds target = std::max<machine::Nanoseconds>(0, song_.Position() - kSeekStep);
+      song_.Stop();
+      song_.Start();
+      ApplyMutes();
+      runSilentlyTo_(target);
+      return true;
     }
+    case PlayKey::Kind::kToggleMute:
+      if (key.channel < usedChannels_) muted_ ^= 1u << key.channel;
+      ApplyMutes();
+      return true;
+    case PlayKey::Kind::kSolo:
+      if (key.channel < usedChannels_) {
+        const std::uint32_t solo = allChannels_ & ~(1u << key.channel);
+        muted_ = muted_ == solo ? 0 : solo;  // soloing the soloed channel lets all play again
+      }
+      ApplyMutes();
+      return true;
+    case PlayKey::Kind::kUnmuteAll:
+      muted_ = 0;
+      ApplyMutes();
+      return true;
     default:
-      break;  // the keys that need more than the player are the caller's to act on
+      return false;
   }
 }
 

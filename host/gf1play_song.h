@@ -10,6 +10,7 @@
 
 #include "host/gf1play_keys.h"
 #include "host/gf1play_status.h"
+#include "host/song_play.h"
 #include "machine/machine.h"
 
 namespace player {
@@ -28,8 +29,29 @@ std::uint8_t LoadSong(player::Player& p, std::string_view dosName, bool useDma);
 
 PlayStatus StatusOf(const player::Player& p);
 
-// Pause, order steps and mutes (kQuit is the caller's to act on).
-void ApplyKey(player::Player& p, const PlayKey& key);
+// The listener's controls of a song being played: pause, one order back or on, 10 s on or
+// back, and the channels' mutes and solo. The keys for files, help and quitting are the front
+// end's own.
+class SongControls {
+ public:
+  static constexpr machine::Nanoseconds kSeekStep = 10 * machine::kSecond;
+
+  // `runSilentlyTo` moves the song on unheard to a position of its clock (the front end lifts
+  // its real-time pacing meanwhile).
+  SongControls(player::Player& p, SongPlay& song, std::function<void(machine::Nanoseconds)> runSilentlyTo);
+  // Acts on `key`; false when it is not one of the song's.
+  bool Apply(const PlayKey& key);
+
+ private:
+  void ApplyMutes();
+
+  player::Player& p_;
+  SongPlay& song_;
+  std::function<void(machine::Nanoseconds)> runSilentlyTo_;
+  unsigned usedChannels_;
+  std::uint32_t allChannels_;
+  std::uint32_t muted_ = 0;
+};
 
 // How a song's run ended.
 struct SongRun {

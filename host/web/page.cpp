@@ -32,10 +32,11 @@ EM_JS(void, JsPresent, (const std::uint8_t* rgba, int x, int y, int w, int h, in
   ZorbelinePage.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), x, y, w, h, px, py, linear != 0);
 });
 EM_JS(void, JsShowConsole, (const char* text, int bytes), { ZorbelinePage.showConsole(UTF8ToString(text, bytes)); });
-EM_JS(int, JsNextKey, (char* code, int room), {
+EM_JS(int, JsNextKey, (char* code, char* typed, int room), {
   const key = ZorbelinePage.nextKey();
   if (!key) return -1;
   stringToUTF8(key.code, code, room);
+  stringToUTF8(key.key, typed, room);
   return key.down ? 1 : 0;
 });
 EM_JS(void, JsReportProgress, (double seconds, double presented, double underruns), {
@@ -56,8 +57,8 @@ EM_ASYNC_JS(int, JsWaitForModule, (const char* path, char* name, int room), {
 });
 EM_JS(int, JsModuleWaiting, (), { return ZorbelinePage.player.waiting() ? 1 : 0; });
 EM_JS(void, JsShowStatus,
-      (const char* name, int nameBytes, int order, int orders, int row, int speed, int tempo, int elapsed,
-       double total, int paused, const std::uint8_t* levels, int channels, unsigned muted),
+      (const char* name, int nameBytes, int order, int orders, int row, int speed, int tempo, double elapsed,
+       double total, int paused, int ended, const std::uint8_t* levels, int channels, unsigned muted),
       {
         ZorbelinePage.player.status({
           name : UTF8ToString(name, nameBytes),
@@ -69,6 +70,7 @@ EM_JS(void, JsShowStatus,
           elapsed : elapsed,
           total : total,
           paused : paused != 0,
+          ended : ended != 0,
           levels : Array.from(HEAPU8.subarray(levels, levels + channels)),
           muted : muted
         });
@@ -107,9 +109,10 @@ void ShowConsole(std::string_view text) { JsShowConsole(text.data(), static_cast
 
 std::optional<PageKey> NextKey() {
   char code[64];
-  const int down = JsNextKey(code, sizeof code);
+  char typed[64];
+  const int down = JsNextKey(code, typed, sizeof code);
   if (down < 0) return std::nullopt;
-  return PageKey{code, down == 1};
+  return PageKey{code, typed, down == 1};
 }
 
 void ReportProgress(double virtualSeconds, std::uint64_t framesPresented, std::uint64_t underruns) {
@@ -131,10 +134,10 @@ std::string WaitForModule(const std::string& path) {
 }
 bool ModuleWaiting() { return JsModuleWaiting() != 0; }
 
-void ShowStatus(const PlayStatus& s, double totalSeconds) {
+void ShowStatus(const PlayStatus& s, bool ended) {
   JsShowStatus(s.songName.data(), static_cast<int>(s.songName.size()), static_cast<int>(s.order),
                static_cast<int>(s.orderCount), static_cast<int>(s.row), static_cast<int>(s.speed),
-               static_cast<int>(s.tempo), static_cast<int>(s.elapsedSeconds), totalSeconds, s.paused ? 1 : 0,
+               static_cast<int>(s.tempo), s.elapsedSeconds, s.totalSeconds, s.paused ? 1 : 0, ended ? 1 : 0,
                s.levels.data(), static_cast<int>(s.levels.size()), s.mutedChannels);
 }
 

@@ -47,7 +47,8 @@ void Present(const std::uint8_t* rgba, const ScreenLayout& layout);
 void ShowConsole(std::string_view text);
 
 struct PageKey {
-  std::string code;  // KeyboardEvent.code
+  std::string code;  // KeyboardEvent.code: the key's place
+  std::string key;   // KeyboardEvent.key: what it types ("a", " ", "?"), or its name
   bool down = false;
 };
 // The next key event the page has queued for the machine.
@@ -68,6 +69,7 @@ void ShowMessage(std::string_view text);
 std::string WaitForModule(const std::string& path);
 // True when the listener picked another file meanwhile.
 bool ModuleWaiting();
-void ShowStatus(const PlayStatus& status, double totalSeconds);
+// The song's status; `ended` once it has played to its end.
+void ShowStatus(const PlayStatus& status, bool ended);
 
 }  // namespace host::web

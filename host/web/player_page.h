@@ -1,8 +1,7 @@
 // The module page: a module the listener drops or picks is loaded and played through the
 // same player and card as gf1play, in real time through the page's sound, with the song's
-// name, its position, the time and a level meter per channel. Space pauses, Left/Right move
-// one order, 1-9 and 0 mute channels 1-10. A file that does not load shows the player's
-// reason.
+// name, its position, the time against its length and a level meter per channel, and
+// gf1play's keys. A file that does not load shows the player's reason.
 #pragma once
 
 #include "host/sound_options.h"

@@ -171,7 +171,7 @@ def real_time_run(driver, site, seed, window):
         check(shown, "Escape: the console with the banner is not on the page")
 
 
-def module_page(driver, site, module, text_file):
+def module_page(driver, site, module, duration, text_file):
     driver.get(site.url + "player.html")
     wait_for(driver, "ZorbelinePage.state.readyMs !== null", 30, "the module page to load")
     picker = driver.find_element(By.ID, "file")
@@ -192,6 +192,8 @@ def module_page(driver, site, module, text_file):
     shown = driver.find_element(By.ID, "song-facts").text
     print(f"module page: {module.name} plays as {song['name']!r}: {shown}; loudest meter {loud}")
     check(song["orders"] > 0 and song["levels"], f"module page: {module.name}: no orders or channels shown")
+    check(abs(song["total"] - duration) < 0.01,
+          f"module page: {module.name}: its length is {song['total']} s, gf1play --info says {duration}")
     check(loud > 0, f"module page: {module.name}: the meters stay at 0")
     check(not page_state(driver, ["messages"])[0], f"module page: {module.name}: an error is shown")
     ActionChains(driver).send_keys(Keys.SPACE).perform()
@@ -211,6 +213,7 @@ def main():
     parser.add_argument("--seconds", type=float, required=True)
     parser.add_argument("--frames", required=True, help="frame numbers to compare, comma-separated")
     parser.add_argument("--module", type=Path, required=True)
+    parser.add_argument("--duration", type=float, required=True, help="the module's length by gf1play --info")
     parser.add_argument("--chromium", required=True)
     parser.add_argument("--chromedriver", required=True)
     args = parser.parse_args()
@@ -228,7 +231,7 @@ def main():
         fast_run(driver, site, args.desktop, args.seed, args.seconds,
                  [int(n) for n in args.frames.split(",")], 10)
         real_time_run(driver, site, args.seed, 10)
-        module_page(driver, site, args.module, text_file)
+        module_page(driver, site, args.module, args.duration, text_file)
         errors = console_errors(driver)
         check(not errors, f"the console shows errors: {errors}")
     except WebDriverException as error:

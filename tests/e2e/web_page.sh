@@ -28,6 +28,7 @@ done
 module=$("$source_dir/scripts/installed-modules" xm | head -n 1)
 [ -n "$module" ] || module=$("$source_dir/scripts/installed-modules" | head -n 1)
 [ -n "$module" ] || { echo "FAIL: no installed module to play (scripts/install-deps modules)"; exit 1; }
+duration=$("$build/gf1play" --info "$module" | sed -n 's/^duration: //p')
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -56,4 +57,4 @@ scenes=$(awk -F'\t' 'NR > 1 && ($1 % 1000) == 0 { print $5 }' "$work/desktop/tra
 echo "comparing frames $frames (scenes $scenes)"
 
 "$python" "$here/check_web_page.py" --site "$work/site" --desktop "$work/desktop" --seed $seed \
-  --seconds $seconds --frames "$frames" --module "$module" --chromium "$chromium" --chromedriver "$chromedriver"
+  --seconds $seconds --frames "$frames" --module "$module" --duration "$duration" --chromium "$chromium" --chromedriver "$chromedriver"

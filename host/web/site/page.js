@@ -142,7 +142,7 @@ const ZorbelinePage = (() => {
     }
     if (!takingKeys || event.target instanceof HTMLInputElement) return;
     event.preventDefault();
-    keys.push({code: event.code, down});
+    keys.push({code: event.code, key: event.key, down});
   }
   window.addEventListener('keydown', (event) => onKey(event, true));
   window.addEventListener('keyup', (event) => onKey(event, false));
@@ -358,14 +358,15 @@ const ZorbelinePage = (() => {
       const waitingForGesture = sound.context && sound.context.state === 'suspended' && !document.hidden;
       $('hint').classList.toggle('hidden', !waitingForGesture);
       const time = (seconds) => {
-        if (!(seconds >= 0)) return '--:--';
         const whole = Math.floor(seconds);
         return String(Math.floor(whole / 60)).padStart(2, '0') + ':' + String(whole % 60).padStart(2, '0');
       };
       const pad = (n, width) => String(n).padStart(width, '0');
+      const total = s.total > 0 ? ' / ' + time(s.total) : '';
       $('song-facts').textContent =
           'order ' + pad(s.order, 3) + '/' + pad(s.orders, 3) + '  row ' + pad(s.row, 2) + '  speed ' + s.speed + '/' +
-          s.tempo + '  ' + time(s.elapsed) + ' / ' + time(s.total) + (s.paused ? '  [paused]' : '');
+          s.tempo + '  ' + time(s.elapsed) + total + (s.ended ? '  [end]' : s.paused ? '  [paused]' : '');
+      $('song-bar').style.width = (s.total > 0 ? Math.min(100, 100 * s.elapsed / s.total) : 0) + '%';
       const meters = $('meters');
       while (meters.children.length < s.levels.length) {
         const meter = document.createElement('div');
