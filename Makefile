@@ -8,6 +8,11 @@ WEB_SITE   ?= build-web
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 WERROR     := $(if $(ZORBELINE_WERROR),ON,$(if $(CI),ON,OFF))
+# The clang of the sanitizer and fuzz builds; scripts/install-deps test installs this version.
+CLANG_VERSION ?= 14
+CLANG      := clang-$(CLANG_VERSION)
+CLANGXX    := clang++-$(CLANG_VERSION)
+export CLANG_VERSION
 
 .PHONY: all deps test-deps configure build run test test-asan bench fuzz web serve-web clean
 
@@ -21,7 +26,8 @@ test-deps:
 	@scripts/install-deps base test modules web
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORBELINE_WERROR=$(WERROR) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORBELINE_WERROR=$(WERROR) \
+	  -DZORBELINE_FUZZ_CXX=$(CLANGXX) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -34,7 +40,8 @@ test: test-deps build
 
 test-asan: test-deps
 	@cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZORBELINE_SANITIZE=ON \
-	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DZORBELINE_WERROR=$(WERROR) >/dev/null
+	  -DCMAKE_C_COMPILER=$(CLANG) -DCMAKE_CXX_COMPILER=$(CLANGXX) -DZORBELINE_FUZZ_CXX=$(CLANGXX) \
+	  -DZORBELINE_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 
@@ -44,7 +51,7 @@ bench: test-deps build
 fuzz: test-deps
 	@fuzz/make-seeds
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBELINE_FUZZ=ON \
-	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+	  -DCMAKE_C_COMPILER=$(CLANG) -DCMAKE_CXX_COMPILER=$(CLANGXX) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
 	  [ -x "$$f" ] || continue; \

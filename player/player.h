@@ -169,10 +169,7 @@ class Player {
   std::array<char, 29> instrumentName_{};
   std::array<char, 23> sampleName_{};
 
-  // ======================================================================================
-  // Playback state: the playback side's members go here.
-  // ======================================================================================
-  // After song_ and gus_, which it plays and programs.
+  // The playback side, declared after song_ and gus_, which it plays and programs.
   Playback playback_;
   // Connects the card reset's and the loaders' link to playback.
   void ConnectPlayback();

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "show_fixture.h"
+#include "tests/demo/show_fixture.h"
 
 namespace demo {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "demo/show_reads.h"
-#include "show_fixture.h"
+#include "tests/demo/show_fixture.h"
 
 namespace demo {
 namespace {

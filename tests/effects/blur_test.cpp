@@ -1,6 +1,6 @@
 // The blur: the filtered neighbours in place, the source only, the page's end, the divisors.
 #include "effects/blur.h"
-#include "effects_fixture.h"
+#include "tests/effects/effects_fixture.h"
 
 namespace effects_test {
 namespace {

@@ -6,7 +6,7 @@
 #include "effects/noise.h"
 #include "effects/strips.h"
 #include "effects/warp.h"
-#include "effects_fixture.h"
+#include "tests/effects/effects_fixture.h"
 #include "video/video.h"
 
 namespace effects_test {

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "effects/flash.h"
-#include "effects_fixture.h"
+#include "tests/effects/effects_fixture.h"
 #include "video/palette.h"
 #include "video/video.h"
 

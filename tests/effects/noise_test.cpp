@@ -1,6 +1,6 @@
 // The noise page's brighten and halve, and the checkerboard merge.
 #include "effects/noise.h"
-#include "effects_fixture.h"
+#include "tests/effects/effects_fixture.h"
 #include "video/video.h"
 
 namespace effects_test {

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "effects/strips.h"
-#include "effects_fixture.h"
+#include "tests/effects/effects_fixture.h"
 
 namespace effects_test {
 namespace {

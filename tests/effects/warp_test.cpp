@@ -1,6 +1,6 @@
 // The warp: its tables, offsets, the texture's last byte and the row stride.
 #include "effects/warp.h"
-#include "effects_fixture.h"
+#include "tests/effects/effects_fixture.h"
 
 namespace effects_test {
 namespace {

@@ -11,7 +11,7 @@
 #include "host/song_end_shaper.h"
 #include "host/song_play.h"
 #include "machine/machine.h"
-#include "player/play_fixture.h"
+#include "tests/player/play_fixture.h"
 #include "player/player.h"
 #include "tests/real_modules.h"
 

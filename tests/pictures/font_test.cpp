@@ -3,7 +3,7 @@
 #include <string>
 
 #include "pictures/font.h"
-#include "pictures_fixture.h"
+#include "tests/pictures/pictures_fixture.h"
 
 namespace pictures_test {
 namespace {

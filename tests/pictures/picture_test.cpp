@@ -1,6 +1,6 @@
 // The picture loader: pixel counts, buffer sizes, the palette, short and missing files.
 #include "pictures/picture.h"
-#include "pictures_fixture.h"
+#include "tests/pictures/pictures_fixture.h"
 
 #include <algorithm>
 #include <cstdio>
