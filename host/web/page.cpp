@@ -14,12 +14,13 @@ EM_ASYNC_JS(int, JsWaitForStart, (unsigned rate, double startAt), {
 EM_ASYNC_JS(void, JsWaitForAnimationFrame, (), { await ZorbelinePage.animationFrame(); });
 EM_ASYNC_JS(void, JsYield, (), { await ZorbelinePage.yieldTurn(); });
 EM_JS(double, JsDisplayFrame, (), { return ZorbelinePage.displayFrame(); });
+EM_JS(double, JsDisplayRefreshHz, (), { return ZorbelinePage.displayRefreshHz(); });
 EM_ASYNC_JS(int, JsOpenSound, (unsigned rate, double startAt), {
   return await ZorbelinePage.sound.open(rate, startAt);
 });
 EM_JS(void, JsWriteSound, (const float* frames, int count), { ZorbelinePage.sound.write(HEAPF32, frames >> 2, count); });
 EM_JS(double, JsQueuedSoundFrames, (), { return ZorbelinePage.sound.queuedFrames(); });
-EM_JS(double, JsUnheardSoundFrames, (), { return ZorbelinePage.sound.unheardFrames(); });
+EM_JS(double, JsHeardSoundFrame, (), { return ZorbelinePage.sound.heardFrame(); });
 EM_JS(double, JsSoundUnderruns, (), { return ZorbelinePage.sound.underruns; });
 EM_JS(void, JsCloseSound, (), { ZorbelinePage.sound.close(); });
 EM_JS(int, JsCanvasSize, (int* size), {
@@ -43,6 +44,7 @@ EM_JS(void, JsReportProgress, (double seconds, double presented, double underrun
   ZorbelinePage.progress(seconds, presented, underruns);
 });
 EM_JS(void, JsReportEnd, (int code, double seconds), { ZorbelinePage.ended(code, seconds); });
+EM_JS(void, JsReportPictureOffset, (double ms), { ZorbelinePage.pictureOffset(ms); });
 EM_JS(void, JsReportFrame, (double number, const std::uint8_t* rgba, int bytes), {
   ZorbelinePage.capturedFrame(number, HEAPU8.slice(rgba, rgba + bytes));
 });
@@ -83,13 +85,14 @@ void WaitForAnimationFrame() { JsWaitForAnimationFrame(); }
 void YieldToBrowser() { JsYield(); }
 double NowMilliseconds() { return emscripten_get_now(); }
 double DisplayFrame() { return JsDisplayFrame(); }
+double DisplayRefreshHz() { return JsDisplayRefreshHz(); }
 
 bool OpenSound(unsigned rateHz, double startAtFrames) { return JsOpenSound(rateHz, startAtFrames) != 0; }
 void WriteSound(const float* interleaved, std::size_t frames) {
   if (frames > 0) JsWriteSound(interleaved, static_cast<int>(frames));
 }
 double QueuedSoundFrames() { return JsQueuedSoundFrames(); }
-double UnheardSoundFrames() { return JsUnheardSoundFrames(); }
+double HeardSoundFrame() { return JsHeardSoundFrame(); }
 std::uint64_t SoundUnderruns() { return static_cast<std::uint64_t>(JsSoundUnderruns()); }
 void CloseSound() { JsCloseSound(); }
 
@@ -119,6 +122,7 @@ void ReportProgress(double virtualSeconds, std::uint64_t framesPresented, std::u
   JsReportProgress(virtualSeconds, static_cast<double>(framesPresented), static_cast<double>(underruns));
 }
 void ReportEnd(int code, double virtualSeconds) { JsReportEnd(code, virtualSeconds); }
+void ReportPictureOffset(double milliseconds) { JsReportPictureOffset(milliseconds); }
 void ReportFrame(std::uint64_t number, const std::uint8_t* rgba, std::size_t bytes) {
   JsReportFrame(static_cast<double>(number), rgba, static_cast<int>(bytes));
 }

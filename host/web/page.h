@@ -24,8 +24,11 @@ void WaitForAnimationFrame();
 void YieldToBrowser();
 // Wall-clock milliseconds of the page.
 double NowMilliseconds();
-// The display frame being drawn (its time): it changes once per refresh of the display.
+// The display frame being drawn (its time in milliseconds): it changes once per refresh of
+// the display.
 double DisplayFrame();
+// The display's refresh rate, as the page's animation frames measure it.
+double DisplayRefreshHz();
 
 // The sound output: an audio worklet fed with interleaved stereo float frames.
 // Opens it at `rateHz` (the card's rate, which the browser resamples), to start playing once
@@ -34,14 +37,16 @@ bool OpenSound(unsigned rateHz, double startAtFrames);
 void WriteSound(const float* interleaved, std::size_t frames);
 // Frames written and not yet played, as the page's audio clock says.
 double QueuedSoundFrames();
-// Frames written and not yet heard: the queue and the output's latency.
-double UnheardSoundFrames();
+// The frame of the stream (counted from the first written) that the listener hears now: what
+// the worklet has played, less the output's latency.
+double HeardSoundFrame();
 std::uint64_t SoundUnderruns();
 void CloseSound();
 
 // The canvas in device pixels; true when it changed since the last call.
 bool CanvasSize(int& width, int& height);
-// Draws a 320 x 200 RGBA picture with `layout` (the rest of the canvas black).
+// Draws a 320 x 200 RGBA picture (red, green, blue, alpha bytes) with `layout` (the rest of
+// the canvas black).
 void Present(const std::uint8_t* rgba, const ScreenLayout& layout);
 // Text mode: the console text on the page instead of the picture.
 void ShowConsole(std::string_view text);
@@ -56,6 +61,8 @@ std::optional<PageKey> NextKey();
 
 // Where the run stands, for the page and for anyone measuring it.
 void ReportProgress(double virtualSeconds, std::uint64_t framesPresented, std::uint64_t underruns);
+// A picture went out: how far its virtual time was from that of the sound heard then.
+void ReportPictureOffset(double milliseconds);
 // The run is over: `code` is the program's exit code.
 void ReportEnd(int code, double virtualSeconds);
 // A captured frame (RGBA) or the captured sound (16-bit interleaved stereo), for tests.

@@ -25,6 +25,10 @@ void PagePacing::Hold(machine::Nanoseconds virtualNow, const std::function<void(
   GiveTurn(turn);
 }
 
+std::optional<machine::Nanoseconds> PagePacing::HeardNow() const {
+  return withSound_ ? sink_.Heard() : wallClock_.VirtualAt(WallSeconds());
+}
+
 void PagePacing::GiveTurn(const std::function<void()>& turn) {
   if (NowMilliseconds() - lastTurn_ < kLongestTurnMs) return;
   sink_.Flush();

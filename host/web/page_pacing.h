@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "host/pacing.h"
 #include "host/web/web_sound.h"
@@ -36,6 +37,8 @@ class PagePacing {
   // Lets the queued sound play out (for at most `mostMs`), with a turn at each frame.
   void Drain(double mostMs, const std::function<void()>& turn);
 
+  // The virtual time of what is heard now (with no sound: where the wall clock stands).
+  std::optional<machine::Nanoseconds> HeardNow() const;
   std::uint64_t Underruns() const { return underruns_; }
 
  private:

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/frame_pacing.h"
 #include "machine/machine.h"
 
 namespace host::web {
@@ -15,17 +17,26 @@ class PageScreen {
  public:
   explicit PageScreen(bool integerScale);
 
-  // Draws `frame` unless it is the one on the canvas already and the canvas kept its size, or
-  // a picture was drawn in this refresh of the display already.
-  void Show(const machine::VgaFrame& frame);
+  // A frame the VGA displayed: it waits in the queue to be shown.
+  void Add(const machine::VgaFrame& frame) { queue_.Push(frame); }
+  bool Empty() const { return queue_.Empty() && !shown_; }
+
+  // At most once per refresh of the display: the waiting frame whose time matches `heard`
+  // (the virtual time of the sound heard now, as the desktop's window chooses it), or the
+  // newest when nothing is heard (a run with no pacing). A resized canvas gets the shown
+  // frame again.
+  void Show(std::optional<machine::Nanoseconds> heard);
   std::uint64_t FramesPresented() const { return presented_; }
 
  private:
+  void Draw();
+
   bool integerScale_;
+  FrameQueue queue_;
+  const FrameQueue::Frame* shown_ = nullptr;
   std::vector<std::uint8_t> rgba_;
-  bool shown_ = false;
-  std::uint64_t shownNumber_ = 0;
-  double shownInDisplayFrame_ = -1;
+  double lastDisplayFrame_ = -1;
+  double presentedDisplayFrame_ = -1;
   std::uint64_t presented_ = 0;
 };
 

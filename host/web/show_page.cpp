@@ -16,7 +16,6 @@
 #include "host/web/page.h"
 #include "host/web/page_pacing.h"
 #include "host/web/page_screen.h"
-#include "host/web/recent_frames.h"
 #include "host/web/web_sound.h"
 #include "machine/machine.h"
 
@@ -30,8 +29,6 @@ constexpr unsigned kShowRateHz = 44'100;
 // How often (in virtual time) the machine stops to pace itself, read keys and follow the
 // console.
 constexpr machine::Nanoseconds kPaceInterval = 2 * machine::kMillisecond;
-// Frames kept for showing the one heard: the queue's length in refreshes, and some.
-constexpr std::size_t kRecentFrames = 32;
 // The shortest a key is held for the program: longer than the show's slowest frames.
 constexpr machine::Nanoseconds kShortestKeyHold = 150 * machine::kMillisecond;
 // At the end, the queued sound plays out for at most this long.
@@ -46,7 +43,6 @@ class ShowPage {
         options_(options),
         withSound_(withSound),
         sink_(options.sound, withSound, options.keepSoundSeconds),
-        frames_(kRecentFrames),
         screen_(options.integerScale),
         pacing_(sink_, withSound),
         keep_(options.keepFrames.begin(), options.keepFrames.end()) {
@@ -67,7 +63,10 @@ class ShowPage {
     pacing_.Drain(kDrainMs, [this] { ShowHeard(); });
     if (withSound_) CloseSound();
     console_.Update(m_);
-    if (!console_.InTextMode() && !frames_.Empty()) screen_.Show(frames_.Newest());
+    if (!console_.InTextMode()) {
+      WaitForAnimationFrame();
+      screen_.Show(std::nullopt);
+    }
     if (options_.keepSoundSeconds > 0) ReportSound(sink_.Kept().data(), sink_.Kept().size() / 2, kShowRateHz);
     ReportProgress(Seconds(m_.Now()), screen_.FramesPresented(), pacing_.Underruns());
     ReportEnd(code, Seconds(m_.Now()));
@@ -75,7 +74,7 @@ class ShowPage {
 
  private:
   void OnFrame(const machine::VgaFrame& frame) {
-    frames_.Add(frame);
+    screen_.Add(frame);
     if (keep_.count(frame.number) != 0) {
       std::vector<std::uint8_t> rgba(4 * kFramePixels);
       FrameToRgba(frame, rgba);
@@ -103,8 +102,8 @@ class ShowPage {
   }
 
   void ShowHeard() {
-    if (console_.InTextMode() || frames_.Empty()) return;
-    screen_.Show(withSound_ ? frames_.At(sink_.Heard()) : frames_.Newest());
+    if (console_.InTextMode()) return;
+    screen_.Show(options_.fast ? std::nullopt : pacing_.HeardNow());
   }
 
   // Keys go to the keyboard controller as they come, except a release that follows its
@@ -137,7 +136,6 @@ class ShowPage {
   const ShowPageOptions& options_;
   bool withSound_;
   WebSoundSink sink_;
-  RecentFrames frames_;
   PageScreen screen_;
   PageConsole console_;
   PagePacing pacing_;

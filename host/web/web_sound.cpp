@@ -29,6 +29,7 @@ void WebSoundSink::WriteFrames(const std::int32_t* interleaved, std::size_t fram
     Flush();
     rateHz_ = rateHz;
     filter_ = lowpass_ ? std::make_unique<OnePoleLowpass>(SoundOptions::kLowpassHz, rateHz) : nullptr;
+    heard_.emplace(rateHz);
   }
   lastEnd_ = endTime;
   const std::size_t samples = 2 * frames;
@@ -56,7 +57,13 @@ void WebSoundSink::WriteFrames(const std::int32_t* interleaved, std::size_t fram
 }
 
 void WebSoundSink::Flush() {
-  if (toPage_) WriteSound(batch_.data(), batch_.size() / 2);
+  if (!toPage_ || batch_.empty()) {
+    batch_.clear();
+    return;
+  }
+  WriteSound(batch_.data(), batch_.size() / 2);
+  written_ += batch_.size() / 2;
+  heard_->Written(static_cast<double>(written_), lastEnd_);
   batch_.clear();
 }
 
@@ -64,10 +71,9 @@ double WebSoundSink::Queued() const {
   return static_cast<double>(batch_.size() / 2) + (toPage_ ? QueuedSoundFrames() : 0.0);
 }
 
-machine::Nanoseconds WebSoundSink::Heard() const {
-  if (rateHz_ == 0) return 0;
-  const double waiting = static_cast<double>(batch_.size() / 2) + (toPage_ ? UnheardSoundFrames() : 0.0);
-  return lastEnd_ - static_cast<machine::Nanoseconds>(waiting * 1e9 / rateHz_);
+std::optional<machine::Nanoseconds> WebSoundSink::Heard() const {
+  if (!toPage_ || !heard_) return std::nullopt;
+  return heard_->VirtualTimeOf(HeardSoundFrame());
 }
 
 }  // namespace host::web

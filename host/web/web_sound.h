@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "host/heard_clock.h"
 #include "host/output_stage.h"
 #include "host/sound_options.h"
 #include "machine/sound.h"
@@ -29,9 +31,9 @@ class WebSoundSink : public machine::SoundSink {
   double Queued() const;
   // The card's rate of the last frames (0 before any).
   unsigned Rate() const { return rateHz_; }
-  // Virtual time of the sound the listener hears now: the end of what was written, less what
-  // waits in the page's queue and in the output.
-  machine::Nanoseconds Heard() const;
+  // Virtual time of the sound the listener hears now, from the page's audio clock and the ends
+  // of the blocks written (nullopt before any sound went out).
+  std::optional<machine::Nanoseconds> Heard() const;
   const std::vector<std::int16_t>& Kept() const { return kept_; }
 
  private:
@@ -41,6 +43,8 @@ class WebSoundSink : public machine::SoundSink {
   std::size_t keepSamples_;
   unsigned rateHz_ = 0;
   machine::Nanoseconds lastEnd_ = 0;
+  std::uint64_t written_ = 0;  // frames handed to the page
+  std::optional<HeardClock> heard_;
   std::unique_ptr<OnePoleLowpass> filter_;
   std::vector<float> batch_;
   std::vector<float> filtered_;  // the sum as float, full scale 1.0, through the low-pass

@@ -154,7 +154,12 @@ def real_time_run(driver, site, seed, window):
     print(f"real time: {virtual:.3f} virtual seconds in {wall:.3f} s ({100 * (virtual / wall - 1):+.2f} %), "
           f"{presented:.1f} frames presented a second at {refresh:.1f} display frames a second, "
           f"{u1 - u0} underruns")
+    offsets = sorted(abs(o) for o in driver.execute_script("return ZorbelinePage.state.pictureOffsets;"))
+    p99 = offsets[int(0.99 * (len(offsets) - 1))] if offsets else float("inf")
+    print(f"real time: each picture against the sound heard then: median {offsets[len(offsets) // 2]:.1f} ms, "
+          f"p99 {p99:.1f} ms over {len(offsets)} pictures" if offsets else "real time: no picture offsets")
     check(abs(virtual / wall - 1) <= 0.02, f"real time: virtual time ran {virtual / wall:.4f}x the wall clock")
+    check(p99 < 30, f"real time: pictures {p99:.1f} ms off the sound heard (p99; at most 30)")
     check(presented >= 0.9 * min(70, refresh), f"real time: {presented:.1f} frames presented a second")
     ActionChains(driver).double_click(driver.find_element(By.ID, "screen")).perform()
     wait_for(driver, "document.fullscreenElement", 5, "a double-click to go fullscreen")

@@ -25,6 +25,7 @@ const ZorbelinePage = (() => {
     messages: [],
     console: '',
     song: null,          // the module page's last status
+    pictureOffsets: [],  // the last pictures' virtual time less that of the sound heard, ms
   };
 
   function message(text) {
@@ -161,6 +162,24 @@ const ZorbelinePage = (() => {
   function displayFrame() {
     return displayFrameTime;
   }
+  // The display's refresh rate from the lower quartile of the recent frame intervals, so
+  // the frames that came late do not lower it.
+  const intervals = [];
+  let lastTick = 0;
+  const measure = (time) => {
+    if (lastTick > 0 && time > lastTick) {
+      intervals.push(time - lastTick);
+      if (intervals.length > 60) intervals.shift();
+    }
+    lastTick = time;
+    requestAnimationFrame(measure);
+  };
+  requestAnimationFrame(measure);
+  function displayRefreshHz() {
+    if (intervals.length < 10) return 60;
+    const sorted = [...intervals].sort((a, b) => a - b);
+    return 1000 / sorted[Math.floor(sorted.length / 4)];
+  }
   // A frame of the browser's, or a tenth of a second where none comes (a hidden tab).
   function animationFrame() {
     return new Promise((resolve) => {
@@ -256,10 +275,10 @@ const ZorbelinePage = (() => {
       const now = this.context.state === 'running' ? this.context.currentTime : this.reportTime;
       return Math.max(0, this.written - Math.min(this.framesAt(now), this.written));
     },
-    // Frames written and not yet heard: the queue and the output's latency. The output's
-    // timestamp says which context time is heard at which moment of the page's clock, so
-    // this moves smoothly between the worklet's reports.
-    unheardFrames() {
+    // The stream's frame heard now: what the worklet has played, carried on by the context's
+    // clock and less the output's latency. The output's timestamp says which context time is
+    // heard at which moment of the page's clock, so this moves smoothly between reports.
+    heardFrame() {
       if (!this.node) return 0;
       const c = this.context;
       let heard = c.currentTime - (c.outputLatency || c.baseLatency || 0);
@@ -269,7 +288,7 @@ const ZorbelinePage = (() => {
       } else if (c.state !== 'running') {
         heard = this.reportTime - (c.outputLatency || c.baseLatency || 0);
       }
-      return Math.max(0, this.written - Math.max(0, Math.min(this.framesAt(heard), this.written)));
+      return Math.max(0, Math.min(this.framesAt(heard), this.written));
     },
     close() {
       if (this.node) this.node.port.postMessage('end');
@@ -422,6 +441,10 @@ const ZorbelinePage = (() => {
       document.addEventListener('click', onStartKey);
     }, 1000);
   }
+  function pictureOffset(ms) {
+    state.pictureOffsets.push(ms);
+    if (state.pictureOffsets.length > 2000) state.pictureOffsets.shift();
+  }
   function capturedFrame(number, rgba) {
     state.frames[number] = rgba;
   }
@@ -441,8 +464,8 @@ const ZorbelinePage = (() => {
   }
 
   return {
-    state, sound, player, message, canvasSize, present, showConsole, nextKey, displayFrame, animationFrame, yieldTurn,
-    waitForStart, progress, ended, capturedFrame, capturedSound, commandLine,
+    state, sound, player, message, canvasSize, present, showConsole, nextKey, displayFrame, displayRefreshHz, animationFrame, yieldTurn,
+    waitForStart, progress, ended, pictureOffset, capturedFrame, capturedSound, commandLine,
   };
 })();
 
