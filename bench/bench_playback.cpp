@@ -1,50 +1,42 @@
-// Offline rendering of one long module: seconds of music per CPU second for gf1play's WAV
-// render (the whole command path: boot, load, play on the emulated card, WAV file), and in
-// the same run for openmpt123 --render (default settings) and xmp -i linear on the same file.
-// The other players run as child processes; their CPU time is their own (user + system).
+// Module playback speed. Offline: gf1play's render against xmp -i linear, module by module
+// over the installed test modules, as whole processes (start-up, load, render, file) rendering
+// the same length of music, the two run in turn; each module's figure is the ratio of the
+// median CPU times (user + system) of its runs, and the counters give the median over the
+// modules. Real time: the CPU the machine, the player and the low-latency sound chain take per
+// second of music, the chain's float frames going where the device's callback would take them.
 #include <benchmark/benchmark.h>
+#include <sndfile.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "host/gf1play_run.h"
+#include "host/audio_chain.h"
+#include "host/gf1play_song.h"
+#include "host/song_play.h"
+#include "machine/machine.h"
+#include "player/player.h"
 #include "tests/real_modules.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kNoModule = std::string("no long module installed; ") + real_modules::kHowToInstall;
+const std::string kNoModule = std::string("no test module installed; ") + real_modules::kHowToInstall;
 
-// The longest S3M of the installed module packages (7:40), then fallbacks.
-const char* const kCandidates[] = {"stage3.s3m", "menu.s3m", "ramagard.s3m"};
-
-// A private folder holding a copy of the module: openmpt123 writes its WAV beside its input.
+// A private folder for the renders, removed at the end.
 struct Workspace {
   fs::path folder;
-  fs::path module;
-  double musicSeconds = 0;
-  bool ok = false;
-
   Workspace() {
-    for (const char* name : kCandidates) {
-      const fs::path candidate = real_modules::Named(name);
-      if (candidate.empty()) continue;
-      folder = fs::temp_directory_path() / ("bench-playback-" + std::to_string(::getpid()));
-      fs::create_directories(folder);
-      module = folder / candidate.filename();
-      fs::copy_file(candidate, module, fs::copy_options::overwrite_existing);
-      ok = true;
-      return;
-    }
+    std::string name = (fs::temp_directory_path() / "bench-playback-XXXXXX").string();
+    if (::mkdtemp(name.data()) != nullptr) folder = name;
   }
   ~Workspace() {
     std::error_code ignored;
@@ -52,28 +44,24 @@ struct Workspace {
   }
 };
 
-Workspace& Space() {
-  static Workspace space;
-  return space;
-}
+struct ProcessTimes {
+  bool ok = false;
+  double cpu = 0;   // user + system of the child
+  double wall = 0;
+};
 
-double ProcessCpuSeconds() {
+double Now() {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(CLOCK_MONOTONIC, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-double ChildrenCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  const auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + v.tv_usec * 1e-6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Runs a command with its output thrown away; true when it exited with 0.
-bool RunQuietly(const std::vector<std::string>& argv) {
+// Runs a command with its output thrown away and measures it as the system accounts for it.
+ProcessTimes Run(const std::vector<std::string>& argv) {
+  ProcessTimes times;
+  const double start = Now();
   const pid_t pid = fork();
-  if (pid < 0) return false;
+  if (pid < 0) return times;
   if (pid == 0) {
     std::FILE* null = std::fopen("/dev/null", "w");
     if (null != nullptr) {
@@ -87,87 +75,164 @@ bool RunQuietly(const std::vector<std::string>& argv) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return times;
+  times.wall = Now() - start;
+  const auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + v.tv_usec * 1e-6; };
+  times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  times.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return times;
 }
 
-// The length of the WAV data in seconds, from its header.
-double WavSeconds(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> header(44);
-  if (!in.read(header.data(), static_cast<std::streamsize>(header.size()))) return 0;
-  const auto u32 = [&](std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(header[at]) |
-                                      static_cast<unsigned char>(header[at + 1]) << 8 |
-                                      static_cast<unsigned char>(header[at + 2]) << 16 |
-                                      static_cast<unsigned char>(header[at + 3]) << 24);
-  };
-  const std::uint32_t byteRate = u32(28);
-  return byteRate == 0 ? 0 : static_cast<double>(fs::file_size(path) - 44) / byteRate;
+// The length of a sound file in seconds (0 when it cannot be read).
+double SoundSeconds(const fs::path& path) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (f == nullptr) return 0;
+  sf_close(f);
+  return info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : 0;
 }
 
-void Report(benchmark::State& state, double musicSeconds, double cpuSeconds) {
-  state.counters["music_s"] = musicSeconds;
-  state.counters["cpu_s"] = cpuSeconds;
-  state.counters["music_s_per_cpu_s"] = cpuSeconds > 0 ? musicSeconds / cpuSeconds : 0;
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void BM_Gf1playWav(benchmark::State& state) {
-  Workspace& space = Space();
-  if (!space.ok) {
+constexpr int kRunsPerModule = 3;
+
+void BM_Gf1playVsXmpLinear(benchmark::State& state) {
+  const std::vector<fs::path> modules = real_modules::Installed({".mod", ".s3m", ".xm"});
+  if (modules.empty()) {
     state.SkipWithError(kNoModule.c_str());
     return;
   }
-  host::Gf1PlayOptions options;
-  options.files = {space.module.string()};
-  options.output = (space.folder / "gf1play.wav").string();
-  double music = 0, cpu = 0;
+  Workspace space;
+  const std::string ours = (space.folder / "gf1play.wav").string();
+  const std::string theirs = (space.folder / "xmp.wav").string();
+  const auto gf1play = [&](const fs::path& module, int seconds) {
+    return Run({ZORBELINE_GF1PLAY, module.string(), "--max-seconds", std::to_string(seconds), "--wav", ours});
+  };
+  const auto xmp = [&](const fs::path& module, int seconds) {
+    return Run({"xmp", "-i", "linear", "-q", "-t", std::to_string(seconds), "-o", theirs, module.string()});
+  };
   for (auto _ : state) {
+    std::vector<double> cpuRatios, wallRatios;
+    double oursCpu = 0, theirsCpu = 0, music = 0;
+    std::printf("%-34s %7s %9s %9s %7s\n", "module", "music_s", "ours_cpu", "xmp_cpu", "speed");
+    for (const fs::path& module : modules) {
+      // The same music for both: as far as the shorter of the two natural lengths, in whole
+      // seconds (xmp takes whole seconds).
+      if (!gf1play(module, 1200).ok || !xmp(module, 1200).ok) {
+        std::printf("%-34s not played by both\n", module.filename().c_str());
+        continue;
+      }
+      const int seconds = static_cast<int>(std::min(SoundSeconds(ours), SoundSeconds(theirs)));
+      if (seconds < 1) continue;
+      std::vector<double> a, b, aw, bw;
+      for (int run = 0; run < kRunsPerModule; ++run) {
+        const ProcessTimes x = gf1play(module, seconds);
+        const ProcessTimes y = xmp(module, seconds);
+        if (!x.ok || !y.ok) break;
+        a.push_back(x.cpu);
+        b.push_back(y.cpu);
+        aw.push_back(x.wall);
+        bw.push_back(y.wall);
+      }
+      if (a.size() != kRunsPerModule || Median(a) <= 0) continue;
+      cpuRatios.push_back(Median(b) / Median(a));
+      wallRatios.push_back(Median(bw) / Median(aw));
+      oursCpu += Median(a);
+      theirsCpu += Median(b);
+      music += seconds;
+      std::printf("%-34s %7d %9.3f %9.3f %6.2fx\n", module.filename().c_str(), seconds, Median(a), Median(b),
+                  cpuRatios.back());
+    }
+    state.counters["modules"] = static_cast<double>(cpuRatios.size());
+    state.counters["music_s"] = music;
+    state.counters["gf1play_cpu_s"] = oursCpu;
+    state.counters["xmp_cpu_s"] = theirsCpu;
+    // How many times as fast as xmp -i linear gf1play is: the median of the modules' ratios.
+    state.counters["speed_x_cpu"] = Median(cpuRatios);
+    state.counters["speed_x_wall"] = Median(wallRatios);
+  }
+}
+BENCHMARK(BM_Gf1playVsXmpLinear)->Unit(benchmark::kSecond)->Iterations(1);
+
+// --- Real time -------------------------------------------------------------------------------
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// What the real-time device's sink does with the card's frames, without the device: the
+// low-latency chain to float frames at the device's rate.
+class DeviceChainSink : public machine::SoundSink {
+ public:
+  explicit DeviceChainSink(unsigned deviceHz) : chain_(deviceHz, host::SoundOptions{}, host::Resampler::Quality::kLowLatency) {}
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz, machine::Nanoseconds) override {
+    block_.clear();
+    chain_.Process(interleaved, frames, rateHz, block_);
+    benchmark::DoNotOptimize(block_.data());
+  }
+
+ private:
+  host::AudioChain chain_;
+  std::vector<float> block_;
+};
+
+// A module of each format, played as gf1play plays it in real time: the machine paced every
+// 2 ms (each pace renders the sound to now), the song advanced 5 ms at a time.
+constexpr const char* kRealTimeModules[] = {"stage3.s3m", "in-game-music-1_reg.mod", "song5.xm"};
+constexpr double kRealTimeSeconds = 60;
+
+void BM_RealTimeCpu(benchmark::State& state) {
+  const fs::path module = real_modules::Named(kRealTimeModules[state.range(0)]);
+  if (module.empty()) {
+    state.SkipWithError(kNoModule.c_str());
+    return;
+  }
+  const auto deviceHz = static_cast<unsigned>(state.range(1));
+  double cpu = 0;
+  double music = 0;
+  for (auto _ : state) {
+    machine::Machine m(machine::MachineOptions{});
+    m.DosServices().SetCurrentDirectory(module.parent_path());
     const double start = ProcessCpuSeconds();
-    const int code = host::RunGf1Play(options);
+    m.RunProgram(host::Gf1PlayLayout(), [&] {
+      player::Player p(m);
+      if (host::LoadSong(p, module.filename().string(), true) != 0) return;
+      DeviceChainSink sink(deviceHz);
+      host::SongPlay song(m, p, host::SongPlan{});
+      m.RenderSoundToNow();
+      m.SetSoundSink(&sink);
+      m.SetPacer([&] { m.RenderSoundToNow(); }, 2 * machine::kMillisecond);
+      song.Start();
+      const machine::Nanoseconds from = m.Now();
+      const auto limit = static_cast<machine::Nanoseconds>(kRealTimeSeconds * machine::kSecond);
+      while (!song.Ended() && m.Now() - from < limit) song.Advance(5 * machine::kMillisecond);
+      music = static_cast<double>(m.Now() - from) / machine::kSecond;
+      m.SetPacer(nullptr, 0);
+      m.RenderSoundToNow();
+      m.SetSoundSink(nullptr);
+      song.Stop();
+      p.FreeModule();
+    });
     cpu = ProcessCpuSeconds() - start;
     state.SetIterationTime(cpu);
-    if (code != 0) state.SkipWithError("gf1play failed");
-    music = WavSeconds(*options.output);
   }
-  Report(state, music, cpu);
+  state.SetLabel(module.filename().string() + " to " + std::to_string(deviceHz) + " Hz");
+  state.counters["music_s"] = music;
+  state.counters["cpu_ms_per_music_s"] = music > 0 ? 1000 * cpu / music : 0;
 }
-
-void BM_ChildRender(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& output) {
-  Workspace& space = Space();
-  if (!space.ok) {
-    state.SkipWithError(kNoModule.c_str());
-    return;
-  }
-  double music = 0, cpu = 0;
-  for (auto _ : state) {
-    const double start = ChildrenCpuSeconds();
-    if (!RunQuietly(argv)) {
-      state.SkipWithError(("could not run " + argv[0]).c_str());
-      return;
-    }
-    cpu = ChildrenCpuSeconds() - start;
-    state.SetIterationTime(cpu);
-    music = WavSeconds(output);
-  }
-  Report(state, music, cpu);
-}
-
-void BM_Openmpt123Render(benchmark::State& state) {
-  Workspace& space = Space();
-  const fs::path output = space.module.string() + ".wav";
-  BM_ChildRender(state, {"openmpt123", "--render", "--force", "-q", space.module.string()}, output);
-}
-
-void BM_XmpLinear(benchmark::State& state) {
-  Workspace& space = Space();
-  const fs::path output = space.folder / "xmp.wav";
-  BM_ChildRender(state, {"xmp", "-i", "linear", "-q", "-o", output.string(), space.module.string()}, output);
-}
-
-BENCHMARK(BM_Gf1playWav)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Openmpt123Render)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_XmpLinear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RealTimeCpu)
+    ->ArgsProduct({{0, 1, 2}, {44'100, 48'000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
