@@ -19,6 +19,8 @@ namespace host {
 namespace {
 
 constexpr unsigned kChannels = 2;
+// A sink writes in blocks of at least this many frames (256 KB of 16-bit stereo).
+constexpr std::size_t kWriteFrames = 65'536;
 
 std::string Lower(std::string_view text) {
   std::string out(text);
@@ -271,26 +273,27 @@ void SoundFileSink::WriteFrames(const std::int32_t* interleaved, std::size_t fra
                                 machine::Nanoseconds /*endTime*/) {
   if (SoundFileWriter::TakesFloat(spec_)) {
     chain_.Process(interleaved, frames, rateHz, floatBlock_);
-    WriteBlock(floatBlock_);
+    WriteBlock(floatBlock_, false);
   } else {
     chain_.Process(interleaved, frames, rateHz, pcmBlock_);
-    WriteBlock(pcmBlock_);
+    WriteBlock(pcmBlock_, false);
   }
 }
 
 bool SoundFileSink::Finish(std::string* error) {
   if (SoundFileWriter::TakesFloat(spec_)) {
     chain_.Drain(floatBlock_);
-    WriteBlock(floatBlock_);
+    WriteBlock(floatBlock_, true);
   } else {
     chain_.Drain(pcmBlock_);
-    WriteBlock(pcmBlock_);
+    WriteBlock(pcmBlock_, true);
   }
   return writer_.Close(error);
 }
 
 template <typename Sample>
-void SoundFileSink::WriteBlock(std::vector<Sample>& block) {
+void SoundFileSink::WriteBlock(std::vector<Sample>& block, bool last) {
+  if (!last && block.size() < 2 * kWriteFrames) return;
   writer_.Write(block.data(), block.size() / 2);
   block.clear();
 }

@@ -79,13 +79,20 @@ class SoundFileSink : public machine::SoundSink {
                    machine::Nanoseconds endTime) override;
   // Drains the resampler into the file and completes it.
   bool Finish(std::string* error = nullptr);
-  void Abandon() { writer_.Abandon(); }
-  std::uint64_t FramesWritten() const { return writer_.FramesWritten(); }
+  void Abandon() {
+    pcmBlock_.clear();
+    floatBlock_.clear();
+    writer_.Abandon();
+  }
+  // Frames taken so far, those still gathering for the next write included.
+  std::uint64_t FramesWritten() const { return writer_.FramesWritten() + (pcmBlock_.size() + floatBlock_.size()) / 2; }
 
  private:
-  // Converted frames of the writer's kind, onto the file.
+  // Converted frames of the writer's kind, onto the file once enough have gathered (or at
+  // the end): every write is a system call, and a render's 50 ms blocks would make
+  // thousands of small ones.
   template <typename Sample>
-  void WriteBlock(std::vector<Sample>& block);
+  void WriteBlock(std::vector<Sample>& block, bool last);
 
   AudioChain chain_;
   SoundFileWriter writer_;
