@@ -100,14 +100,34 @@ struct BusyCard {
   }
 };
 
+const char* PathName(machine::Gf1::MixPath path) {
+  switch (path) {
+    case machine::Gf1::MixPath::kScalar:
+      return "scalar";
+    case machine::Gf1::MixPath::kSse2:
+      return "SSE2";
+    case machine::Gf1::MixPath::kAvx2:
+      return "AVX2";
+  }
+  return "";
+}
+
+// Arguments: the voice count and the mixing path (0 scalar, 1 SSE2, 2 AVX2).
 void CardMixing(benchmark::State& state) {
   BusyCard card(static_cast<int>(state.range(0)));
+  const auto path = static_cast<machine::Gf1::MixPath>(state.range(1));
+  if (path > machine::Gf1::BestMixPath()) {
+    state.SkipWithError("this processor does not run that path");
+    return;
+  }
+  card.m->Card()->SetMixPath(path);
   for (auto _ : state) card.PlaySecond();
+  state.SetLabel(PathName(path));
   state.counters["sound_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["rate_hz"] = card.m->Card()->OutputRate();
   state.counters["mean_level"] = card.sink.MeanLevel();
 }
-BENCHMARK(CardMixing)->Arg(14)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(CardMixing)->ArgsProduct({{14, 32}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 // One second as a module player drives the card: a music tick every 25 interrupts restarts
 // two voices (ramp down, new pitch and position, ramp up), and every interrupt acknowledges

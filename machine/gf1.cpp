@@ -50,7 +50,7 @@ Gf1::Gf1(Clock& clock, PortBus& bus, Pic8259Pair& pic, Dma8237Pair& dma, Memory&
       pic_(pic),
       dma_(dma),
       base_(basePort),
-      dram_(std::make_unique<std::uint8_t[]>(kMemoryBytes)),
+      dram_(std::make_unique<std::uint8_t[]>(kMemoryBytes + kMemoryPadding)),
       timer1Event_(clock, "gf1 timer 1", [this] { TimerExpired(0); }),
       timer2Event_(clock, "gf1 timer 2", [this] { TimerExpired(1); }),
       irqWatchEvent_(clock, "gf1 voice irq watch", [this] {

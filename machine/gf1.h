@@ -130,6 +130,14 @@ class Gf1 : public PortDevice, private DmaDevice {
   // Gain of a 12-bit volume on a full-scale sample, 0..1 (the law of the mixer).
   static double VolumeGain(std::uint16_t volume12);
 
+  // The mixing loops the sound engine runs: the plain scalar loops are the reference, and
+  // the vector paths give the same samples. A card starts on the best path the host's
+  // processor runs; asking for one it does not run gives the best below it.
+  enum class MixPath { kScalar, kSse2, kAvx2 };
+  static MixPath BestMixPath();
+  void SetMixPath(MixPath path);
+  MixPath GetMixPath() const { return mixPath_; }
+
  private:
   struct VoiceState {
     std::uint8_t control = 0x03;
@@ -217,6 +225,11 @@ class Gf1 : public PortDevice, private DmaDevice {
   // A stopped wave whose volume still ramps: the sample where it stopped, held.
   template <bool kSixteenBit>
   void MixHeld(const VoiceState& v, MixTarget out, std::size_t frames);
+  // A voice whose volume ramp steps every frame: its gains change each frame, so it is mixed
+  // a frame at a time in one loop, to what spans of one frame give. Returns the frames it
+  // mixed (it stops where the ramp does); `wave` and `ramp` say what still runs.
+  template <bool kSixteenBit>
+  std::size_t MixRampingFrames(VoiceState& v, MixTarget out, std::size_t frames, bool& wave, bool& ramp);
   // At a boundary: the IRQ, then the loop, the turn or the stop. Returns false when the
   // voice stopped there.
   bool TakeBoundary(VoiceState& v, std::int64_t& address, std::int64_t& velocity);
@@ -231,7 +244,11 @@ class Gf1 : public PortDevice, private DmaDevice {
   Dma8237Pair& dma_;
   std::uint16_t base_;
 
+  // Card memory and, past its end, a few zero bytes that the vector mixing paths may read
+  // (and never hear) beside a run at the top of memory.
+  static constexpr std::uint32_t kMemoryPadding = 32;
   std::unique_ptr<std::uint8_t[]> dram_;
+  MixPath mixPath_ = BestMixPath();
   std::array<VoiceState, kVoiceCount> voices_{};
   std::uint8_t voiceSelect_ = 0;
   std::uint8_t registerSelect_ = 0;

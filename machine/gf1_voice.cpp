@@ -4,16 +4,16 @@
 // card hands on unclipped. Voices are mixed a block at a time between register accesses; a
 // voice whose wave and volume are both stopped is skipped. Inside a block a voice runs in
 // spans: between two ramp steps its gains are fixed, and between two boundaries of its wave
-// it steps without a check per frame. Where the compiler targets SSE2 those runs are mixed
-// eight frames at a time, to the same values as the plain loops that follow them.
+// it steps without a check per frame; the runs are mixed by the card's mixing path
+// (gf1_mix.cpp).
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "machine/gf1.h"
+#include "machine/gf1_mix.h"
 
 namespace machine {
 
@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kBlockFrames = 1024;
 // Finished frames are handed to the sink once this many have gathered (and on request).
 constexpr std::size_t kFlushFrames = 4096;
-constexpr std::uint32_t kMemoryMask = Gf1::kMemoryBytes - 1;
+using gf1_mix::Interpolated;
 
 // Voice control (00h) and ramp control (0Dh) share their low bits.
 constexpr std::uint8_t kStopBits = 0x03;
@@ -39,6 +39,7 @@ constexpr std::array<std::uint16_t, 4> kRampDivisor = {1, 8, 64, 512};
 // 2^15 x 511 and unity is 2^24. Pan: constant power, right = sqrt(p / 15),
 // left = sqrt((15 - p) / 15), in Q15. Both computed once from those formulas.
 constexpr int kGainShift = 24;
+static_assert(2 * gf1_mix::kSplitShift == kGainShift);
 constexpr int kPanShift = 15;
 struct MixTables {
   std::array<std::int32_t, 4096> gain{};
@@ -57,33 +58,6 @@ const MixTables& Tables() {
   return tables;
 }
 
-// The byte address of a 16-bit voice's sample index A: bits 19-18 keep the 256 KB bank, the
-// rest doubles within it, so 16-bit data never leaves its bank.
-constexpr std::uint32_t SixteenBitByteAddress(std::uint32_t a) {
-  return (a & 0xC0000) | ((a & 0x1FFFF) << 1);
-}
-
-template <bool kSixteen>
-inline std::int32_t SampleAt(const std::uint8_t* dram, std::uint32_t index) {
-  if constexpr (kSixteen) {
-    const std::uint32_t b = SixteenBitByteAddress(index & kMemoryMask);
-    return static_cast<std::int16_t>(dram[b] | (dram[b + 1] << 8));
-  } else {
-    return static_cast<std::int8_t>(dram[index & kMemoryMask]) * 256;
-  }
-}
-
-// Linear interpolation between the sample at the integer address and the one after it in
-// memory, also at a loop end: the byte past the end is heard.
-template <bool kSixteen>
-inline std::int32_t Interpolated(const std::uint8_t* dram, std::int64_t address) {
-  const auto index = static_cast<std::uint32_t>(address >> 9);
-  const auto fraction = static_cast<std::int32_t>(address & 511);
-  const std::int32_t a = SampleAt<kSixteen>(dram, index);
-  const std::int32_t b = SampleAt<kSixteen>(dram, index + 1);
-  return a + (((b - a) * fraction) >> 9);
-}
-
 // The two channel gains of a voice's volume and pan, in the 2^24 unity of the volume law.
 struct Gains {
   std::int64_t left;
@@ -93,166 +67,6 @@ inline Gains GainsOf(std::uint16_t volume, std::uint8_t pan) {
   const MixTables& t = Tables();
   const std::int64_t gain = t.gain[volume & 0xFFF];
   return {(gain * t.panLeft[pan & 15]) >> kPanShift, (gain * t.panRight[pan & 15]) >> kPanShift};
-}
-
-// A gain G below 2^24 split as G = high x 2^12 + low, so a sample's share
-// floor(s x G / 2^24) is (s x high + ((s x low) >> 12)) >> 12 in 32-bit arithmetic, the same
-// value for every 16-bit s (the low part's floor cannot carry past the next 2^12).
-struct SplitGain {
-  std::int32_t high;
-  std::int32_t low;
-};
-constexpr int kSplitShift = 12;
-static_assert(2 * kSplitShift == kGainShift);
-inline SplitGain Split(std::int64_t gain) {
-  return {static_cast<std::int32_t>(gain >> kSplitShift), static_cast<std::int32_t>(gain & ((1 << kSplitShift) - 1))};
-}
-inline std::int32_t Share(std::int32_t sample, SplitGain g) {
-  return (sample * g.high + ((sample * g.low) >> kSplitShift)) >> kSplitShift;
-}
-
-// A run is `frames` frames of one voice stepping `velocity` per frame with no boundary among
-// them. Anywhere in memory: each neighbour through its address wrap.
-template <bool kSixteen>
-inline std::int64_t MixRunAnywhere(MixTarget out, const std::uint8_t* dram, std::size_t frames, std::int64_t address,
-                                   std::int64_t velocity, SplitGain left, SplitGain right) {
-  for (std::size_t i = 0; i < frames; ++i) {
-    const std::int32_t sample = Interpolated<kSixteen>(dram, address);
-    out.left[i] += Share(sample, left);
-    out.right[i] += Share(sample, right);
-    address += velocity;
-  }
-  return address;
-}
-
-// Where no neighbour wraps (8-bit: below the top of memory; 16-bit: below the top of the
-// 128 K-sample block) the two neighbours are one load: a byte pair, a word pair.
-// For 8-bit data a x 256 + (((b - a) x 256 x fraction) >> 9) is
-// a x 256 + (((b - a) x fraction) >> 1).
-template <bool kSixteen>
-inline std::int32_t ContiguousSample(const std::uint8_t* dram, std::int64_t address) {
-  const auto index = static_cast<std::uint32_t>(address >> 9);
-  const auto fraction = static_cast<std::int32_t>(address & 511);
-  if constexpr (kSixteen) {
-    std::uint32_t pair;
-    std::memcpy(&pair, dram + SixteenBitByteAddress(index), sizeof pair);
-    const std::int32_t a = static_cast<std::int16_t>(pair & 0xFFFF);
-    const std::int32_t b = static_cast<std::int16_t>(pair >> 16);
-    return a + (((b - a) * fraction) >> 9);
-  } else {
-    std::uint16_t pair;
-    std::memcpy(&pair, dram + index, sizeof pair);
-    const std::int32_t a = static_cast<std::int8_t>(pair & 0xFF);
-    const std::int32_t b = static_cast<std::int8_t>(pair >> 8);
-    return a * 256 + (((b - a) * fraction) >> 1);
-  }
-}
-
-// Whether every index of a run from `first` to `last` (either order) has its neighbour in
-// the next byte or word.
-template <bool kSixteen>
-inline bool Contiguous(std::int64_t first, std::int64_t last) {
-  const auto low = static_cast<std::uint32_t>(std::min(first, last) >> 9);
-  const auto high = static_cast<std::uint32_t>(std::max(first, last) >> 9);
-  if constexpr (kSixteen) return (low >> 17) == (high >> 17) && (high & 0x1FFFF) != 0x1FFFF;
-  return high < kMemoryMask;
-}
-
-#if defined(__SSE2__)
-// Eight frames at a time. Each share is two multiply-adds of the sample's 16 bits with the
-// gain's halves; the fractions run in 16-bit lanes, whose low 9 bits do not care how the
-// sum wraps. Returns how many frames it mixed (a multiple of 8).
-template <bool kSixteen>
-inline std::size_t MixRunVector(MixTarget out, const std::uint8_t* dram, std::size_t frames, std::int64_t address,
-                                std::int64_t velocity, SplitGain left, SplitGain right) {
-  const __m128i leftHigh = _mm_set1_epi32(left.high);
-  const __m128i leftLow = _mm_set1_epi32(left.low);
-  const __m128i rightHigh = _mm_set1_epi32(right.high);
-  const __m128i rightLow = _mm_set1_epi32(right.low);
-  const __m128i fractionMask = _mm_set1_epi16(511);
-  const auto a0 = static_cast<std::uint16_t>(address);
-  const auto v = static_cast<std::uint16_t>(velocity);
-  __m128i position = _mm_setr_epi16(static_cast<short>(a0), static_cast<short>(a0 + v), static_cast<short>(a0 + 2 * v),
-                                    static_cast<short>(a0 + 3 * v), static_cast<short>(a0 + 4 * v),
-                                    static_cast<short>(a0 + 5 * v), static_cast<short>(a0 + 6 * v),
-                                    static_cast<short>(a0 + 7 * v));
-  const __m128i positionStep = _mm_set1_epi16(static_cast<short>(8 * v));
-  const auto share = [](__m128i sample, __m128i high, __m128i low) {
-    // The sample fits 16 bits, so each 32-bit lane's multiply-add is sample x gain half.
-    const __m128i lowPart = _mm_srai_epi32(_mm_madd_epi16(sample, low), kSplitShift);
-    return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(sample, high), lowPart), kSplitShift);
-  };
-  const auto add = [](std::int32_t* to, __m128i value) {
-    auto* p = reinterpret_cast<__m128i*>(to);
-    _mm_storeu_si128(p, _mm_add_epi32(_mm_loadu_si128(p), value));
-  };
-  std::size_t i = 0;
-  for (; i + 8 <= frames; i += 8) {
-    const __m128i fraction = _mm_and_si128(position, fractionMask);
-    position = _mm_add_epi16(position, positionStep);
-    __m128i first;
-    __m128i second;
-    if constexpr (kSixteen) {
-      // Word pairs (a, b) times (-fraction, fraction) make (b - a) x fraction in one
-      // multiply-add, exact in 32 bits.
-      std::uint32_t pairs[8];
-      for (int k = 0; k < 8; ++k) {
-        const auto index = static_cast<std::uint32_t>((address + k * velocity) >> 9);
-        std::memcpy(&pairs[k], dram + SixteenBitByteAddress(index), sizeof pairs[k]);
-      }
-      const __m128i pairLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
-      const __m128i pairHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 4));
-      const __m128i negated = _mm_sub_epi16(_mm_setzero_si128(), fraction);
-      const __m128i weightsLow = _mm_unpacklo_epi16(negated, fraction);
-      const __m128i weightsHigh = _mm_unpackhi_epi16(negated, fraction);
-      first = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(pairLow, 16), 16),
-                            _mm_srai_epi32(_mm_madd_epi16(pairLow, weightsLow), 9));
-      second = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(pairHigh, 16), 16),
-                             _mm_srai_epi32(_mm_madd_epi16(pairHigh, weightsHigh), 9));
-    } else {
-      // Byte pairs: (b - a) x fraction widened from 16-bit lanes.
-      std::uint16_t pairs[8];
-      for (int k = 0; k < 8; ++k) std::memcpy(&pairs[k], dram + ((address + k * velocity) >> 9), sizeof pairs[k]);
-      const __m128i pair = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
-      const __m128i a256 = _mm_slli_epi16(pair, 8);
-      const __m128i difference = _mm_sub_epi16(_mm_srai_epi16(pair, 8), _mm_srai_epi16(a256, 8));
-      const __m128i productLow = _mm_mullo_epi16(difference, fraction);
-      const __m128i productHigh = _mm_mulhi_epi16(difference, fraction);
-      first = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(a256, a256), 16),
-                            _mm_srai_epi32(_mm_unpacklo_epi16(productLow, productHigh), 1));
-      second = _mm_add_epi32(_mm_srai_epi32(_mm_unpackhi_epi16(a256, a256), 16),
-                             _mm_srai_epi32(_mm_unpackhi_epi16(productLow, productHigh), 1));
-    }
-    address += 8 * velocity;
-    add(out.left + i, share(first, leftHigh, leftLow));
-    add(out.left + i + 4, share(second, leftHigh, leftLow));
-    add(out.right + i, share(first, rightHigh, rightLow));
-    add(out.right + i + 4, share(second, rightHigh, rightLow));
-  }
-  return i;
-}
-#endif
-
-// Mixes a run; returns the address after its last step.
-template <bool kSixteen>
-inline std::int64_t MixRun(MixTarget out, const std::uint8_t* dram, std::size_t frames, std::int64_t address,
-                           std::int64_t velocity, const Gains& gains) {
-  const SplitGain left = Split(gains.left);
-  const SplitGain right = Split(gains.right);
-  const std::int64_t last = address + static_cast<std::int64_t>(frames - 1) * velocity;
-  if (!Contiguous<kSixteen>(address, last)) return MixRunAnywhere<kSixteen>(out, dram, frames, address, velocity, left, right);
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  i = MixRunVector<kSixteen>(out, dram, frames, address, velocity, left, right);
-  address += static_cast<std::int64_t>(i) * velocity;
-#endif
-  for (; i < frames; ++i) {
-    const std::int32_t sample = ContiguousSample<kSixteen>(dram, address);
-    out.left[i] += Share(sample, left);
-    out.right[i] += Share(sample, right);
-    address += velocity;
-  }
-  return address;
 }
 
 // The same sample for `frames` frames.
@@ -266,6 +80,19 @@ inline void MixConstant(MixTarget out, std::size_t frames, std::int64_t sample, 
 }
 
 }  // namespace
+
+Gf1::MixPath Gf1::BestMixPath() {
+#if defined(__SSE2__)
+  return gf1_mix::Avx2Available() ? MixPath::kAvx2 : MixPath::kSse2;
+#else
+  return MixPath::kScalar;
+#endif
+}
+
+void Gf1::SetMixPath(MixPath path) {
+  CatchUp();  // the frames due so far as the old path mixes them (the same samples)
+  mixPath_ = std::min(path, BestMixPath());
+}
 
 double Gf1::VolumeGain(std::uint16_t volume12) {
   return Tables().gain[volume12 & 0xFFF] / static_cast<double>(1 << kGainShift);
@@ -375,6 +202,11 @@ void Gf1::MixVoice(VoiceState& v, MixTarget out, std::size_t frames) {
   while (done < frames && (wave || ramp)) {
     std::size_t span = frames - done;
     const std::uint16_t divisor = kRampDivisor[v.rampRate >> 6];
+    if (ramp && divisor == 1) {
+      done += (v.control & kSixteenBit) ? MixRampingFrames<true>(v, out.At(done), span, wave, ramp)
+                                        : MixRampingFrames<false>(v, out.At(done), span, wave, ramp);
+      continue;
+    }
     if (ramp) span = std::min<std::size_t>(span, divisor - std::min(v.rampClock, divisor));
     if (span == 0) span = 1;
     const bool sixteen = v.control & kSixteenBit;
@@ -412,6 +244,38 @@ void Gf1::MixHeld(const VoiceState& v, MixTarget out, std::size_t frames) {
 }
 
 template <bool kSixteen>
+std::size_t Gf1::MixRampingFrames(VoiceState& v, MixTarget out, std::size_t frames, bool& wave, bool& ramp) {
+  const std::uint8_t* dram = dram_.get();
+  std::size_t f = 0;
+  for (; f < frames && ramp; ++f) {
+    const Gains g = GainsOf(v.volume, v.pan);
+    if (wave) {
+      // One frame of MixWave: the sample at the address, then the step, and the boundary
+      // when the step reaches it (the frame counts even where the voice stops).
+      const std::int64_t step = v.frequency >> 1;
+      std::int64_t address = v.current;
+      if (step == 0) {
+        if (!silent_) MixConstant(out.At(f), 1, Interpolated<kSixteen>(dram, address), g);
+      } else {
+        std::int64_t velocity = (v.control & kDown) ? -step : step;
+        const std::int64_t room = velocity > 0 ? std::int64_t{v.end} - address : address - std::int64_t{v.start};
+        if (!silent_) MixConstant(out.At(f), 1, Interpolated<kSixteen>(dram, address), g);
+        address += velocity;
+        if (room <= step) TakeBoundary(v, address, velocity);
+        v.current = static_cast<std::uint32_t>(std::clamp<std::int64_t>(address, 0, (std::int64_t{1} << 29) - 1));
+      }
+    } else if (!silent_ && (g.left != 0 || g.right != 0)) {
+      MixConstant(out.At(f), 1, Interpolated<kSixteen>(dram, v.current), g);
+    }
+    wave = !(v.control & kStopBits);
+    v.rampClock = 0;
+    StepRamp(v);
+    ramp = !(v.rampControl & kStopBits);
+  }
+  return f;
+}
+
+template <bool kSixteen>
 std::size_t Gf1::MixWave(VoiceState& v, MixTarget out, std::size_t frames) {
   const Gains g = GainsOf(v.volume, v.pan);
   const std::uint8_t* dram = dram_.get();
@@ -422,6 +286,8 @@ std::size_t Gf1::MixWave(VoiceState& v, MixTarget out, std::size_t frames) {
     return frames;
   }
   std::int64_t velocity = (v.control & kDown) ? -step : step;
+  const gf1_mix::SplitGain leftGain = gf1_mix::Split(g.left);
+  const gf1_mix::SplitGain rightGain = gf1_mix::Split(g.right);
   std::size_t done = 0;
   while (done < frames) {
     // The boundary: end going up (address >= end), start going down (address <= start).
@@ -432,7 +298,8 @@ std::size_t Gf1::MixWave(VoiceState& v, MixTarget out, std::size_t frames) {
     const std::size_t run = !boundary ? left : room <= 0 ? 1 : static_cast<std::size_t>((room + step - 1) / step);
     // A run ends `run` steps on, mixed or not.
     address = silent_ ? address + static_cast<std::int64_t>(run) * velocity
-                      : MixRun<kSixteen>(out.At(done), dram, run, address, velocity, g);
+                      : gf1_mix::MixRun<kSixteen>(
+                            mixPath_, {out.left + done, out.right + done, dram, run, address, velocity, leftGain, rightGain});
     done += run;
     if (boundary && !TakeBoundary(v, address, velocity)) break;
   }
