@@ -49,14 +49,14 @@ bench: test-deps build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 fuzz: test-deps
-	@fuzz/make-seeds
+	@fuzz/make-seeds $(FUZZ_BUILD)/installed-seeds
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORBELINE_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=$(CLANG) -DCMAKE_CXX_COMPILER=$(CLANGXX) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
 	  [ -x "$$f" ] || continue; \
 	  name=$$(basename $$f); corpus=$(FUZZ_BUILD)/corpus/$$name; mkdir -p $$corpus; \
-	  seeds=fuzz/seeds/$$name; [ -d $$seeds ] || seeds=; \
+	  seeds=; for d in fuzz/seeds/$$name $(FUZZ_BUILD)/installed-seeds/$$name; do [ -d $$d ] && seeds="$$seeds $$d"; done; \
 	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$corpus $$seeds || exit 1; \
 	done

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz/scratch_folder.h"
 #include "machine/machine.h"
 #include "player/load/card.h"
 #include "player/load/load_frame.h"
@@ -19,12 +19,8 @@
 namespace {
 
 const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() / ("zorbeline-fuzz-module-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  return folder;
+  static const fuzz::ScratchFolder folder("zorbeline-fuzz-module");
+  return folder.Path();
 }
 
 void Require(bool condition) {

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "fuzz/scratch_folder.h"
 #include "machine/machine.h"
 #include "pictures/picture.h"
 
@@ -18,13 +18,12 @@ namespace {
 constexpr std::uint32_t kGuardBytes = 4096;
 constexpr std::uint8_t kGuard = 0xA5;
 
+// The emulated current directory, with the data folder the loader reads from.
 const std::filesystem::path& ShowFolder() {
-  static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() / ("zorbeline-fuzz-picture-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path / "data");
-    return path;
-  }();
-  return folder;
+  static const fuzz::ScratchFolder folder("zorbeline-fuzz-picture");
+  static const bool made = std::filesystem::create_directories(folder.Path() / "data");
+  (void)made;
+  return folder.Path();
 }
 
 }  // namespace
