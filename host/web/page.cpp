@@ -8,16 +8,14 @@ namespace host::web {
 
 namespace {
 
-EM_ASYNC_JS(int, JsWaitForStart, (unsigned rate, double startAt), {
-  return await ZorbelinePage.waitForStart(rate, startAt);
-});
+EM_ASYNC_JS(int, JsWaitForStart, (unsigned rate), { return await ZorbelinePage.waitForStart(rate); });
 EM_ASYNC_JS(void, JsWaitForAnimationFrame, (), { await ZorbelinePage.animationFrame(); });
 EM_ASYNC_JS(void, JsYield, (), { await ZorbelinePage.yieldTurn(); });
 EM_JS(double, JsDisplayFrame, (), { return ZorbelinePage.displayFrame(); });
 EM_JS(double, JsDisplayRefreshHz, (), { return ZorbelinePage.displayRefreshHz(); });
-EM_ASYNC_JS(int, JsOpenSound, (unsigned rate, double startAt), {
-  return await ZorbelinePage.sound.open(rate, startAt);
-});
+EM_ASYNC_JS(int, JsOpenSound, (unsigned rate), { return await ZorbelinePage.sound.open(rate); });
+EM_JS(double, JsSoundBlockFrames, (), { return ZorbelinePage.sound.blockFrames; });
+EM_JS(void, JsStartSoundAt, (double frames), { ZorbelinePage.sound.startAt(frames); });
 EM_JS(void, JsWriteSound, (const float* frames, int count), { ZorbelinePage.sound.write(HEAPF32, frames >> 2, count); });
 EM_JS(double, JsQueuedSoundFrames, (), { return ZorbelinePage.sound.queuedFrames(); });
 EM_JS(double, JsHeardSoundFrame, (), { return ZorbelinePage.sound.heardFrame(); });
@@ -80,14 +78,16 @@ EM_JS(void, JsShowStatus,
 
 }  // namespace
 
-bool WaitForStart(unsigned rateHz, double startAtFrames) { return JsWaitForStart(rateHz, startAtFrames) != 0; }
+bool WaitForStart(unsigned rateHz) { return JsWaitForStart(rateHz) != 0; }
 void WaitForAnimationFrame() { JsWaitForAnimationFrame(); }
 void YieldToBrowser() { JsYield(); }
 double NowMilliseconds() { return emscripten_get_now(); }
 double DisplayFrame() { return JsDisplayFrame(); }
 double DisplayRefreshHz() { return JsDisplayRefreshHz(); }
 
-bool OpenSound(unsigned rateHz, double startAtFrames) { return JsOpenSound(rateHz, startAtFrames) != 0; }
+bool OpenSound(unsigned rateHz) { return JsOpenSound(rateHz) != 0; }
+double SoundBlockFrames() { return JsSoundBlockFrames(); }
+void StartSoundAt(double frames) { JsStartSoundAt(frames); }
 void WriteSound(const float* interleaved, std::size_t frames) {
   if (frames > 0) JsWriteSound(interleaved, static_cast<int>(frames));
 }

@@ -17,7 +17,7 @@ namespace host::web {
 
 // Yields until the viewer starts the show (a click, a tap or a key); the page has opened its
 // sound by then, as OpenSound does. False when the page has no sound to offer.
-bool WaitForStart(unsigned rateHz, double startAtFrames);
+bool WaitForStart(unsigned rateHz);
 // Yields until the next animation frame, or a little while when none comes.
 void WaitForAnimationFrame();
 // Yields to the browser's other work and comes back in the same frame.
@@ -31,9 +31,13 @@ double DisplayFrame();
 double DisplayRefreshHz();
 
 // The sound output: an audio worklet fed with interleaved stereo float frames.
-// Opens it at `rateHz` (the card's rate, which the browser resamples), to start playing once
-// `startAtFrames` are queued; yields.
-bool OpenSound(unsigned rateHz, double startAtFrames);
+// Opens it at `rateHz` (the card's rate, which the browser resamples); yields.
+bool OpenSound(unsigned rateHz);
+// The frames the output takes at a time (a worklet's render quantum, or a ScriptProcessor's
+// larger block).
+double SoundBlockFrames();
+// The output starts playing once this many frames are queued.
+void StartSoundAt(double frames);
 void WriteSound(const float* interleaved, std::size_t frames);
 // Frames written and not yet played, as the page's audio clock says.
 double QueuedSoundFrames();

@@ -8,7 +8,11 @@
 namespace host::web {
 
 PagePacing::PagePacing(WebSoundSink& sink, bool withSound)
-    : sink_(sink), withSound_(withSound), lastTurn_(NowMilliseconds()) {}
+    : sink_(sink), withSound_(withSound), lastTurn_(NowMilliseconds()) {
+  if (!withSound_) return;
+  target_ = std::max(kFirstQueueFrames, kQueueBlocks * SoundBlockFrames());
+  StartSoundAt(target_);
+}
 
 void PagePacing::Hold(machine::Nanoseconds virtualNow, const std::function<void()>& turn) {
   if (withSound_) {

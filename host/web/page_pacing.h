@@ -20,12 +20,15 @@ namespace host::web {
 class PagePacing {
  public:
   // The sound queued ahead of what is heard at first: a little over four animation frames at
-  // 60 Hz, so one late frame of the page's own does not run the worklet dry. An underrun
-  // grows it by half, up to the most.
+  // 60 Hz, so one late frame of the page's own does not run the worklet dry, and at least
+  // kQueueBlocks of the output's blocks. An underrun grows it by half, up to the most. The
+  // output starts playing once the first target is queued.
   static constexpr double kFirstQueueFrames = 3072;
+  static constexpr double kQueueBlocks = 3;
   static constexpr double kMostQueueFrames = 16'384;
   static constexpr double kLongestTurnMs = 25;
 
+  // With sound, the page's output is open already.
   PagePacing(WebSoundSink& sink, bool withSound);
 
   // From the machine's pacer. `turn` runs at each of the browser's turns, before it (to

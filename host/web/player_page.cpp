@@ -74,7 +74,7 @@ bool WithModule(const std::string& shownName, const std::function<void(machine::
 // Plays the loaded song in real time until it ends, the listener stops it or picks another.
 void PlaySong(machine::Machine& m, player::Player& p, const PlayerPageOptions& options, const SongLength& length) {
   const unsigned rate = m.Card() != nullptr ? m.Card()->OutputRate() : 44'100;
-  const bool withSound = OpenSound(rate, PagePacing::kFirstQueueFrames);
+  const bool withSound = OpenSound(rate);
   if (!withSound) ShowMessage("This browser offers no sound output; playing silently.");
   WebSoundSink sink(options.sound, withSound, 0);
   PagePacing pacing(sink, withSound);

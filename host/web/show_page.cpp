@@ -146,7 +146,7 @@ class ShowPage {
 }  // namespace
 
 int RunShowPage(const ShowPageOptions& options) {
-  const bool withSound = !options.fast && WaitForStart(kShowRateHz, PagePacing::kFirstQueueFrames);
+  const bool withSound = !options.fast && WaitForStart(kShowRateHz);
   auto m = std::make_unique<machine::Machine>(options.machine.Machine());
   m->DosServices().SetCurrentDirectory(kShowFolder);
   std::function<int()> program;

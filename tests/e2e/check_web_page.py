@@ -5,6 +5,7 @@ import base64
 import functools
 import http.server
 import os
+import socket
 import struct
 import sys
 import tempfile
@@ -33,20 +34,31 @@ def check(condition, message):
 
 
 class Site:
-    """The site on a free port of localhost, served from a thread."""
+    """The site on a free port of `host` (localhost by default), served from a thread."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, host="127.0.0.1"):
         class Quiet(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
-                                                      functools.partial(Quiet, directory=str(folder)))
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.server = http.server.ThreadingHTTPServer((host, 0), functools.partial(Quiet, directory=str(folder)))
+        self.url = f"http://{host}:{self.server.server_address[1]}/"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def close(self):
         self.server.shutdown()
+
+
+def outside_address():
+    """This machine's address on its network, or None: pages from there are not a secure
+    context, so the browser offers them no audio worklet."""
+    try:
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+            probe.connect(("192.0.2.1", 9))  # a documentation address: nothing is sent
+            address = probe.getsockname()[0]
+    except OSError:
+        return None
+    return None if address.startswith("127.") else address
 
 
 def browser(chromium, chromedriver, profile):
@@ -133,12 +145,20 @@ def fast_run(driver, site, desktop, seed, seconds, frames, keep_sound):
         print(f"sound: the first {keep_sound} s equal audio.wav sample for sample (peak {loud})")
 
 
-def real_time_run(driver, site, seed, window):
-    driver.get(site.url + f"index.html?seed={seed}")
+def start_show(driver, url, output):
+    """Opens the show's page, starts it with a click and waits for its first frame; the
+    sound must come through `output`."""
+    driver.get(url)
     wait_for(driver, "ZorbelinePage.state.readyMs !== null", 30, "the show's page to load")
     ActionChains(driver).move_to_element(driver.find_element(By.ID, "start")).click().perform()
     if not wait_for(driver, "ZorbelinePage.state.firstFrameMs !== null", 20, "the first frame after the start"):
-        return
+        return False
+    kind = page_state(driver, ["soundOutput"])[0]
+    return check(kind == output, f"the sound goes through {kind}, not {output}")
+
+
+def keeping_time(driver, what, window):
+    """Virtual against wall time and the frames presented over `window` seconds."""
     driver.execute_script("window.displayFrames = 0; (function tick() { ++window.displayFrames; "
                           "requestAnimationFrame(tick); })();")
     time.sleep(1)
@@ -151,16 +171,22 @@ def real_time_run(driver, site, seed, window):
     virtual = v1 - v0
     presented = (p1 - p0) / wall
     refresh = (d1 - d0) / wall
-    print(f"real time: {virtual:.3f} virtual seconds in {wall:.3f} s ({100 * (virtual / wall - 1):+.2f} %), "
+    print(f"{what}: {virtual:.3f} virtual seconds in {wall:.3f} s ({100 * (virtual / wall - 1):+.2f} %), "
           f"{presented:.1f} frames presented a second at {refresh:.1f} display frames a second, "
-          f"{u1 - u0} underruns")
+          f"{u1 - u0} underruns ({u1} since the start)")
+    check(abs(virtual / wall - 1) <= 0.02, f"{what}: virtual time ran {virtual / wall:.4f}x the wall clock")
+    check(presented >= 0.9 * min(70, refresh), f"{what}: {presented:.1f} frames presented a second")
+
+
+def real_time_run(driver, site, seed, window):
+    if not start_show(driver, site.url + f"index.html?seed={seed}", "worklet"):
+        return
+    keeping_time(driver, "real time", window)
     offsets = sorted(abs(o) for o in driver.execute_script("return ZorbelinePage.state.pictureOffsets;"))
     p99 = offsets[int(0.99 * (len(offsets) - 1))] if offsets else float("inf")
     print(f"real time: each picture against the sound heard then: median {offsets[len(offsets) // 2]:.1f} ms, "
           f"p99 {p99:.1f} ms over {len(offsets)} pictures" if offsets else "real time: no picture offsets")
-    check(abs(virtual / wall - 1) <= 0.02, f"real time: virtual time ran {virtual / wall:.4f}x the wall clock")
     check(p99 < 30, f"real time: pictures {p99:.1f} ms off the sound heard (p99; at most 30)")
-    check(presented >= 0.9 * min(70, refresh), f"real time: {presented:.1f} frames presented a second")
     ActionChains(driver).double_click(driver.find_element(By.ID, "screen")).perform()
     wait_for(driver, "document.fullscreenElement", 5, "a double-click to go fullscreen")
     # (In fullscreen the browser keeps Escape for leaving it.)
@@ -174,6 +200,20 @@ def real_time_run(driver, site, seed, window):
         check(text.strip() == BANNER, f"Escape: the page shows {text!r}, not the banner")
         shown = driver.execute_script("return !document.getElementById('console').classList.contains('hidden');")
         check(shown, "Escape: the console with the banner is not on the page")
+
+
+def script_processor_run(driver, folder, seed, window):
+    """The show from the machine's network address, where only a ScriptProcessor plays."""
+    address = outside_address()
+    if address is None:
+        print("no network address: the ScriptProcessor's sound is not tried")
+        return
+    site = Site(folder, address)
+    try:
+        if start_show(driver, site.url + f"index.html?seed={seed}", "script-processor"):
+            keeping_time(driver, "real time through a ScriptProcessor", window)
+    finally:
+        site.close()
 
 
 def module_page(driver, site, module, duration, text_file):
@@ -236,6 +276,7 @@ def main():
         fast_run(driver, site, args.desktop, args.seed, args.seconds,
                  [int(n) for n in args.frames.split(",")], 10)
         real_time_run(driver, site, args.seed, 10)
+        script_processor_run(driver, args.site, args.seed, 5)
         module_page(driver, site, args.module, args.duration, text_file)
         errors = console_errors(driver)
         check(not errors, f"the console shows errors: {errors}")

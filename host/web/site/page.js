@@ -25,6 +25,8 @@ const ZorbelinePage = (() => {
     messages: [],
     console: '',
     song: null,          // the module page's last status
+    soundOutput: null,   // 'worklet' or 'script-processor'
+
     pictureOffsets: [],  // the last pictures' virtual time less that of the sound heard, ms
   };
 
@@ -222,28 +224,29 @@ const ZorbelinePage = (() => {
     reportTime: 0,
     playing: false,
     underruns: 0,
+    send: null,
+    blockFrames: 128,
 
-    // Opens the output at `rate`, to play once `startAt` frames are queued; within a gesture
-    // the context starts at once, otherwise at the next click or key.
-    async open(rate, startAt) {
+    // Opens the output at `rate`; within a gesture the context starts at once, otherwise at
+    // the next click or key. The queue runs in an
+    // audio worklet, or where the page has none (browsers offer worklets only to https and
+    // localhost pages) in a ScriptProcessor on the page's thread, with larger blocks.
+    async open(rate) {
       this.close();
-      if (!window.AudioContext || !window.AudioWorkletNode) return 0;
+      if (!window.AudioContext) return 0;
       try {
         const context = new AudioContext({sampleRate: rate, latencyHint: 'interactive'});
         this.context = context;
-        await context.audioWorklet.addModule('sound-worklet.js');
+        const output = await this.worklet(context).catch((error) => {
+          console.info('sound through a ScriptProcessor (' + error.message + ')');
+          return this.scriptProcessor(context);
+        });
         if (this.context !== context) return 0;
-        const node = new AudioWorkletNode(context, 'machine-sound', {numberOfInputs: 0, outputChannelCount: [2]});
-        node.port.onmessage = (event) => {
-          this.played = event.data.played;
-          this.reportTime = event.data.time;
-          this.playing = event.data.playing;
-          this.underruns = event.data.underruns;
-          state.underruns = this.underruns;
-        };
-        node.port.postMessage({startAt});
-        node.connect(context.destination);
-        this.node = node;
+        this.node = output.node;
+        this.send = output.send;
+        state.soundOutput = output.kind;
+        this.blockFrames = output.blockFrames;
+        output.node.connect(context.destination);
         this.rate = rate;
         this.written = 0;
         this.played = 0;
@@ -258,24 +261,56 @@ const ZorbelinePage = (() => {
         return 0;
       }
     },
+    async worklet(context) {
+      if (!context.audioWorklet) throw new Error('no audio worklet on this page');
+      await context.audioWorklet.addModule('sound-worklet.js');
+      const node = new AudioWorkletNode(context, 'machine-sound', {numberOfInputs: 0, outputChannelCount: [2]});
+      node.port.onmessage = (event) => this.report(event.data);
+      return {kind: 'worklet', node, blockFrames: 128, send: (message, transfer) => node.port.postMessage(message, transfer || [])};
+    },
+    async scriptProcessor(context) {
+      const {SoundQueue} = await import('./sound-queue.js');
+      const queue = new SoundQueue();
+      const blockFrames = 2048;
+      const node = context.createScriptProcessor(blockFrames, 0, 2);
+      node.onaudioprocess = (event) => {
+        const out = event.outputBuffer;
+        queue.pull(out.getChannelData(0), out.getChannelData(1));
+        // The frames counted have all been played once this block has.
+        const end = event.playbackTime + out.length / context.sampleRate;
+        this.report({played: queue.played, underruns: queue.underruns, time: end, playing: queue.started});
+      };
+      return {kind: 'script-processor', node, blockFrames, send: (message) => queue.receive(message)};
+    },
+    report(data) {
+      this.played = data.played;
+      this.reportTime = data.time;
+      this.playing = data.playing;
+      this.underruns = data.underruns;
+      state.underruns = this.underruns;
+    },
+    // The output plays once this many frames are queued.
+    startAt(frames) {
+      if (this.node) this.send({startAt: frames});
+    },
     write(heap, index, frames) {
       if (!this.node) return;
       const block = heap.slice(index, index + 2 * frames);
-      this.node.port.postMessage(block, [block.buffer]);
+      this.send(block, [block.buffer]);
       this.written += frames;
     },
-    // The worklet's frame count at a context time: what it reported, carried on at the rate
+    // The output's frame count at a context time: what it reported, carried on at the rate
     // while it plays.
     framesAt(time) {
       return this.played + (this.playing ? (time - this.reportTime) * this.rate : 0);
     },
-    // Frames written and not yet taken by the worklet.
+    // Frames written and not yet taken by the output.
     queuedFrames() {
       if (!this.node) return 0;
       const now = this.context.state === 'running' ? this.context.currentTime : this.reportTime;
       return Math.max(0, this.written - Math.min(this.framesAt(now), this.written));
     },
-    // The stream's frame heard now: what the worklet has played, carried on by the context's
+    // The stream's frame heard now: what the output has played, carried on by the context's
     // clock and less the output's latency. The output's timestamp says which context time is
     // heard at which moment of the page's clock, so this moves smoothly between reports.
     heardFrame() {
@@ -291,7 +326,7 @@ const ZorbelinePage = (() => {
       return Math.max(0, Math.min(this.framesAt(heard), this.written));
     },
     close() {
-      if (this.node) this.node.port.postMessage('end');
+      if (this.node) this.send('end');
       if (this.context) this.context.close().catch(() => {});
       this.context = null;
       this.node = null;
@@ -315,7 +350,7 @@ const ZorbelinePage = (() => {
   // --- The show's start ----------------------------------------------------------------
   // Browsers play sound only after a gesture: a click, a tap or a key starts the show, and
   // the sound is opened inside it.
-  function waitForStart(rate, startAt) {
+  function waitForStart(rate) {
     const prompt = $('start');
     prompt.classList.remove('hidden');
     return new Promise((resolve) => {
@@ -328,7 +363,7 @@ const ZorbelinePage = (() => {
         prompt.classList.add('hidden');
         state.startedMs = performance.now();
         takingKeys = true;
-        sound.open(rate, startAt).then(resolve);
+        sound.open(rate).then(resolve);
       };
       onStartKey = start;
       prompt.addEventListener('click', start);
