@@ -108,6 +108,11 @@ constexpr BlockHandle kNoBlock = 0;
 // The song header and its tables, overwritten by every load.
 struct Song {
   std::uint32_t ModuleBytes = 0;
+  // The module's length as its headers describe it (from its start), and how much of that lies
+  // past the file's end: a file cut short (a truncated download, stripped sample data) loads,
+  // and what is missing plays as silence. MissingBytes is 0 for a whole file.
+  std::uint32_t DescribedBytes = 0;
+  std::uint32_t MissingBytes = 0;
   ModuleFormat Format = ModuleFormat::kNone;
   // 28 title characters, zero-padded, then a zero byte that always stays 0: it is also the
   // empty text the record queries return for a bad index.
@@ -226,6 +231,17 @@ struct SampleRecord {
   std::uint8_t RelativeNote = 0;  // signed octave in the high nibble, semitone low
 };
 constexpr std::uint32_t kSampleRecordBytes = 52;
+
+// A sample of which the file holds only the first `present` bytes (in the record's units):
+// its length and end stop there, and its loop keeps what is left of it. A loop left with two
+// bytes or fewer is no loop, as in the MOD format.
+constexpr void ClipSampleToData(SampleRecord& sample, std::uint32_t present) {
+  if (sample.SampleLength > present) sample.SampleLength = present;
+  if (sample.SampleEnd > present) sample.SampleEnd = present;
+  if (sample.LoopType != 0 && (sample.LoopStart >= sample.SampleEnd || sample.SampleEnd - sample.LoopStart <= 2)) {
+    sample.LoopType = 0;
+  }
+}
 
 // Byte offsets of the sample record fields (for single-field updates).
 namespace sample_field {

@@ -117,6 +117,7 @@ bool LoadContext::SkipModule(std::uint32_t count) {
     Fail(kFileReadError);
     return false;
   }
+  Describe(count);
   const machine::DosResult r = m.DosServices().SeekFile(state.FileHandle, static_cast<std::int32_t>(count), 1);
   if (!r.Ok()) {
     Fail(kFileReadError);
@@ -129,6 +130,29 @@ std::uint32_t LoadContext::FilePosition() {
   if (!state.FileOpen) return 0;
   const machine::DosResult r = m.DosServices().SeekFile(state.FileHandle, 0, 1);
   return r.Ok() ? r.value : 0;
+}
+
+std::uint32_t LoadContext::FileEnd() {
+  if (!state.FileOpen) return 0;
+  machine::Dos& dos = m.DosServices();
+  const machine::DosResult here = dos.SeekFile(state.FileHandle, 0, 1);
+  const machine::DosResult end = dos.SeekFile(state.FileHandle, 0, 2);
+  if (here.Ok()) dos.SeekFile(state.FileHandle, static_cast<std::int32_t>(here.value), 0);
+  return end.Ok() ? end.value : 0;
+}
+
+void LoadContext::Describe(std::uint32_t count) {
+  describedEnd_ = std::max<std::uint64_t>(describedEnd_, std::uint64_t{FilePosition()} + count);
+}
+
+void LoadContext::CountMissingBytes() {
+  const std::uint64_t fileEnd = FileEnd();
+  const std::uint64_t start = state.ModuleOffset;
+  const std::uint64_t described = std::max(describedEnd_, start) - start;
+  song.DescribedBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(described, 0xFFFFFFFF));
+  song.MissingBytes = describedEnd_ > fileEnd
+                          ? static_cast<std::uint32_t>(std::min<std::uint64_t>(describedEnd_ - fileEnd, song.DescribedBytes))
+                          : 0;
 }
 
 std::uint32_t LoadContext::BytesLeftInFile() {
@@ -147,6 +171,7 @@ bool LoadContext::ReadModule(std::uint32_t linearDest, std::uint32_t count) {
     Fail(kFileReadError);
     return false;
   }
+  Describe(count);
   while (count > 0) {
     const std::uint16_t piece = static_cast<std::uint16_t>(std::min<std::uint32_t>(count, 0x8000));
     const machine::DosResult r = m.DosServices().ReadFile(state.FileHandle, linearDest, piece);
@@ -160,12 +185,26 @@ bool LoadContext::ReadModule(std::uint32_t linearDest, std::uint32_t count) {
   return true;
 }
 
-bool LoadContext::ReadToScratch(std::uint32_t count, std::uint32_t offset) {
-  if (std::uint64_t{offset} + count > kScratchBytes) {
-    Fail(kOutOfMemory);
-    return false;
+std::uint32_t LoadContext::ReadAvailableToScratch(std::uint32_t count) {
+  if (!state.FileOpen || count > kScratchBytes) {
+    Fail(count > kScratchBytes ? kOutOfMemory : kFileReadError);
+    return 0;
   }
-  return ReadModule(kScratchLinear + offset, count);
+  Describe(count);
+  const std::span<std::uint8_t> scratch = Scratch();
+  std::uint32_t done = 0;
+  while (done < count) {
+    const std::uint16_t piece = static_cast<std::uint16_t>(std::min<std::uint32_t>(count - done, 0x8000));
+    const machine::DosResult r = m.DosServices().ReadFile(state.FileHandle, kScratchLinear + done, piece);
+    if (!r.Ok()) {
+      Fail(kFileReadError);
+      return 0;
+    }
+    done += std::min<std::uint32_t>(r.value, piece);
+    if (r.value < piece) break;  // the file's end
+  }
+  std::fill(scratch.begin() + done, scratch.begin() + count, std::uint8_t{0});
+  return done;
 }
 
 bool LoadContext::ReadModule(std::span<std::uint8_t> dest) {
@@ -177,6 +216,7 @@ bool LoadContext::ReadModule(std::span<std::uint8_t> dest) {
   auto staging = m.Mem().Bytes(kStagingLinear, kStaging);
   std::copy(staging.begin(), staging.end(), saved.begin());
   bool ok = state.FileOpen;
+  if (ok) Describe(static_cast<std::uint32_t>(dest.size()));
   std::size_t done = 0;
   while (ok && done < dest.size()) {
     const std::uint16_t piece = static_cast<std::uint16_t>(std::min<std::size_t>(dest.size() - done, kStaging));
@@ -250,7 +290,7 @@ void RunLoader(LoadContext& load, const Detection& found) {
     case ModuleFormat::kMod:
       load.song.ChannelCount = found.channels;
       load.song.Format = ModuleFormat::kMod;
-      LoadMod(load);
+      LoadMod(load, found.modVariant);
       break;
     case ModuleFormat::kXm:
       load.song.Format = ModuleFormat::kXm;
@@ -284,17 +324,26 @@ std::uint16_t LoadModuleFile(LoadContext& load, const char* path, std::uint32_t 
   song.PatternTable.fill(machine::FarPointer{});
   song.InstrumentTable.fill(machine::FarPointer{});
 
+  song.DescribedBytes = 0;
+  song.MissingBytes = 0;
   if (load.SeekModule(0)) {
     song.ModuleBytes = 0u - load.FilePosition();
     // Bytes a short file does not have read as zero, not as the last module's header.
     state.HeaderBuffer.fill(0);
     const bool fullHeader = load.ReadModule(std::span<std::uint8_t>(state.HeaderBuffer));
-    const Detection found = DetectModuleFormat(state.HeaderBuffer, fullHeader);
-    if (!fullHeader) {
-      // Only the S3M and XM signatures are tested; a match ends the load with 2.
-      if (found.format == ModuleFormat::kNone) state.LoadStatus = kUnknownFormat;
-    } else {
+    const std::size_t headerBytes =
+        fullHeader ? kHeaderBufferBytes : std::min<std::size_t>(load.FilePosition() - state.ModuleOffset, kHeaderBufferBytes);
+    const Detection found = DetectModuleFormat(state.HeaderBuffer, headerBytes);
+    if (fullHeader) {
       RunLoader(load, found);
+    } else if (found.format == ModuleFormat::kMod) {
+      // A 15-sample module's header is 600 bytes: a file that ends after it is cut short in
+      // its patterns, and loads.
+      state.LoadStatus = kLoaded;
+      RunLoader(load, found);
+    } else if (found.format == ModuleFormat::kNone) {
+      // A match of the S3M or XM signature ends the load with the 2 of the short read.
+      state.LoadStatus = kUnknownFormat;
     }
   }
 
@@ -306,6 +355,7 @@ std::uint16_t LoadModuleFile(LoadContext& load, const char* path, std::uint32_t 
     song.PatternBlock = kNoBlock;
     load.CloseModuleFile();
   } else {
+    load.CountMissingBytes();
     load.CloseModuleFile();
     // A song-only load put nothing in card memory (its records still hold file positions).
     if (state.SkipSamples == 0) FixLoopEnds(load);

@@ -3,6 +3,7 @@
 // packer and the little- and big-endian readers the loaders share.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -115,18 +116,26 @@ class LoadContext {
   // Reads exactly `count` bytes to a linear address (2 on a failure or short read). The
   // destination range must lie inside conventional memory.
   bool ReadModule(std::uint32_t linearDest, std::uint32_t count);
-  // Reads exactly `count` bytes (at most 64 KB) to the start of the scratch area (+ offset).
-  bool ReadToScratch(std::uint32_t count, std::uint32_t offset = 0);
   // Reads exactly dest.size() bytes into the player's own data (HeaderBuffer, a table).
   bool ReadModule(std::span<std::uint8_t> dest);
+  // Reads up to `count` bytes (at most 64 KB) of pattern or sample data to the start of the
+  // scratch area and returns how many the file holds: a file cut short ends its data early,
+  // and the rest of the range reads as zero. Only a failing read is LoadError 2 (and 0).
+  std::uint32_t ReadAvailableToScratch(std::uint32_t count);
   // Skips `count` bytes forward from the current position (2 on failure).
   bool SkipModule(std::uint32_t count);
   // The file position from the file's beginning (what ModuleBytes counts with).
   std::uint32_t FilePosition();
-  // ModuleBytes += the file position: every loader does this at its end.
-  void AddFilePositionToModuleBytes() { song.ModuleBytes += FilePosition(); }
+  // ModuleBytes += the file position, or the file's end when the file was cut short before
+  // it: every loader does this at its end.
+  void AddFilePositionToModuleBytes() { song.ModuleBytes += std::min(FilePosition(), FileEnd()); }
   // Bytes between the current position and the file's end (0 when it cannot be known).
   std::uint32_t BytesLeftInFile();
+  // The file's length (its end as a file position).
+  std::uint32_t FileEnd();
+  // After a load that ran to its end: DescribedBytes is the furthest module position any read
+  // or skip asked for, and MissingBytes the part of it past the file's end.
+  void CountMissingBytes();
 
   // Scratch area as bytes of the address space.
   std::span<std::uint8_t> Scratch();
@@ -139,6 +148,12 @@ class LoadContext {
 
   // The set-speed option of the MOD and XM conversions.
   bool FxxAsSpeed() const { return link.FxxAsSpeed && link.FxxAsSpeed() == 1; }
+
+ private:
+  // Extends the part of the file the module's headers describe to `count` bytes from the
+  // current position.
+  void Describe(std::uint32_t count);
+  std::uint64_t describedEnd_ = 0;  // a file position
 };
 
 // The load sequence: open, detect, run the format's loader, finish or clean up. Returns the

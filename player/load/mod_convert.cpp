@@ -121,4 +121,67 @@ PatternCell ConvertModCell(const std::uint8_t* b, bool fxxAsSpeed) {
   return cell;
 }
 
+namespace {
+
+constexpr std::uint8_t kBendUp = 0x0F;  // the low nibble of a first-set 2xy
+
+bool FirstSetCommand(std::uint8_t e, std::uint8_t x) {
+  switch (e) {
+    case 0x0: return x == 0;
+    case 0x1: return x != 0;
+    case 0x2: return (x & kBendUp) == 0 || (x >> 4) == 0;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+SoundtrackerCommands SoundtrackerCommandsOf(std::span<const std::uint8_t> patterns, bool samplesWithinFirstLimits) {
+  if (!samplesWithinFirstLimits) return SoundtrackerCommands::kLater;
+  for (std::size_t at = 0; at + 4 <= patterns.size(); at += 4) {
+    if (!FirstSetCommand(patterns[at + 2] & 0x0F, patterns[at + 3])) return SoundtrackerCommands::kLater;
+  }
+  return SoundtrackerCommands::kFirst;
+}
+
+PatternCell ConvertSoundtrackerCell(const std::uint8_t* b, SoundtrackerCommands commands) {
+  PatternCell cell = ConvertModCell(b, /*fxxAsSpeed=*/true);
+  const std::uint8_t e = b[2] & 0x0F;
+  const std::uint8_t x = b[3];
+  const auto set = [&cell](std::uint8_t command, std::uint8_t parameter) {
+    cell.Command = command;
+    cell.Parameter = parameter;
+  };
+  if (commands == SoundtrackerCommands::kFirst) {
+    cell.Volume = kNoVolume;
+    if (e == 0x1 && x != 0) {
+      set(kCmdArpeggio, x);
+    } else if (e == 0x2 && (x & kBendUp) != 0) {
+      set(kCmdPortamentoUp, x & kBendUp);
+    } else if (e == 0x2 && x != 0) {
+      set(kCmdPortamentoDown, x >> 4);
+    } else {
+      set(kCmdNone, 0);
+    }
+    return cell;
+  }
+  switch (e) {
+    case 0xD:
+      if (x == 0) set(kCmdPatternBreak, 0);
+      else set(kCmdVolumeSlide, x);
+      break;
+    case 0xE:
+      if (x <= 1) set(kCmdFilterControl, x);
+      else set(kCmdNone, 0);
+      break;
+    case 0xF:
+      if ((x & 0x0F) != 0) set(kCmdSetSpeed, x & 0x0F);
+      else set(kCmdNone, 0);
+      break;
+    default:
+      break;
+  }
+  return cell;
+}
+
 }  // namespace player

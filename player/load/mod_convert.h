@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "player/song.h"
 
@@ -26,5 +27,24 @@ std::uint8_t ModPanParameter(std::uint8_t x);
 // One MOD cell (bytes b0..b3 as stored) as a pattern cell. `fxxAsSpeed` makes every F a
 // set-speed command.
 PatternCell ConvertModCell(const std::uint8_t* cell, bool fxxAsSpeed);
+
+// The two command sets of 15-sample modules. The first Soundtracker knew two commands:
+// 1 arpeggio and 2 pitch bend. Its successors used the numbers later trackers kept, with
+// their own D, E and F (ConvertSoundtrackerCell says how each is read).
+enum class SoundtrackerCommands : std::uint8_t { kFirst, kLater };
+
+// Which set the patterns (`patterns`: whole 4-channel patterns as stored) were written with.
+// The first one when every command is 1 (with a parameter), 2 (bending one way) or none, and
+// `samplesWithinFirstLimits` (no sample or loop start past the first version's 9,999 bytes);
+// the later one otherwise.
+SoundtrackerCommands SoundtrackerCommandsOf(std::span<const std::uint8_t> patterns, bool samplesWithinFirstLimits);
+
+// One cell of a 15-sample module. Notes and samples as in ConvertModCell; the commands:
+//   first set:  1xy arpeggio; 20y portamento up y, 2x0 portamento down x; all else none.
+//   later set:  D00 pattern break to row 0, Dxy (xy not 0) volume slide xy (both meanings
+//               existed, and a break that names no row is the later one's); E00/E01 the
+//               filter, other E none (an automatic slide, not the extended commands); F sets
+//               the speed from its low nibble only (none for 0); all else as ConvertModCell.
+PatternCell ConvertSoundtrackerCell(const std::uint8_t* cell, SoundtrackerCommands commands);
 
 }  // namespace player

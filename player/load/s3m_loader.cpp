@@ -381,17 +381,19 @@ bool ReadPatterns(LoadContext& load, const S3mTables& tables) {
   load.EmptyRowBuffer();
   for (unsigned p = 0; p < song.PatternCount; ++p) {
     std::array<std::uint8_t, 2> length{};
-    if (!load.SeekModule(std::uint32_t{tables.patternPointers[p]} * 16) ||
-        !load.ReadModule(std::span<std::uint8_t>(length))) {
-      return false;
-    }
+    if (!load.SeekModule(std::uint32_t{tables.patternPointers[p]} * 16)) return false;
+    // A pattern that lies past the file's end (a file cut short) has no data: empty rows.
+    const bool present = load.BytesLeftInFile() >= length.size();
+    if (present && !load.ReadModule(std::span<std::uint8_t>(length))) return false;
     std::uint16_t packedBytes = Word(length, 0);
     // Trackers count the length word itself in L, so the last pattern of a file that ends
-    // with its patterns has only L - 2 bytes after the word; reading L would fail on a
-    // valid file. Up to two missing bytes at the file's end are therefore not an error.
+    // with its patterns has only L - 2 bytes after the word; reading L would count two
+    // bytes of a whole file as missing. Up to two bytes past the file's end are not asked for.
     const std::uint32_t left = load.BytesLeftInFile();
     if (left < packedBytes && packedBytes - left <= 2) packedBytes = static_cast<std::uint16_t>(left);
-    if (!load.ReadToScratch(packedBytes)) return false;
+    // Packed data that the file's end cuts short decodes as far as it goes.
+    load.ReadAvailableToScratch(packedBytes);
+    if (!load.Ok()) return false;
     if (load.patterns.AtCeiling()) {
       load.Fail(kOutOfMemory);
       return false;
@@ -423,9 +425,13 @@ bool ReadSamples(LoadContext& load) {
     const std::uint32_t dataPosition = sample.CardAddress;
     const std::uint32_t loopEnd = sample.SampleEnd;
     sample.CardAddress = 0;
-    ok = load.SeekModule(dataPosition) && load.ReadToScratch(sample.SampleLength);
+    ok = load.SeekModule(dataPosition);
+    const std::uint32_t present = ok ? load.ReadAvailableToScratch(sample.SampleLength) : 0;
+    ok = ok && load.Ok();
     if (!ok) break;
     sample.SampleEnd = (sample.LoopType == 1 && loopEnd <= sample.SampleLength) ? loopEnd : sample.SampleLength;
+    // Data the file's end cuts short: the sample stops where it does.
+    if (present < sample.SampleLength) ClipSampleToData(sample, present);
     PlaceSampleLinear(load, sample);
     UploadSample(load, sample, sample.SampleEnd, /*sixteenBit=*/false, /*convertUnsigned=*/true);
     WriteSampleRecord(mem, at, sample);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "machine/machine.h"
 #include "player/load/card.h"
@@ -30,9 +31,15 @@ constexpr std::size_t kFlags = 0x4A;
 constexpr std::size_t kTempo = 0x4C;
 constexpr std::size_t kBpm = 0x4E;
 constexpr std::size_t kOrderTable = 0x50;
-constexpr std::uint16_t kOldestVersion = 0x0104;
+// Versions 1.02 and 1.03 keep every instrument's headers first, then the patterns, then all
+// sample data; 1.04 keeps the patterns first and each instrument's sample data after its
+// headers. Version 1.02's pattern header counts its rows in a byte (rows - 1).
+constexpr std::uint16_t kOldestVersion = 0x0102;
+constexpr std::uint16_t kByteRowsVersion = 0x0102;
+constexpr std::uint16_t kPatternsFirstVersion = 0x0104;
 
-// The pattern header: length dword, packing type, row count word, packed size word.
+// The pattern header: length dword, packing type, row count word, packed size word (1.02:
+// row count byte, packed size word).
 constexpr std::size_t kPatternHeaderBytes = 9;
 
 // The instrument header as far as it is read (up to the fade-out word), and its fields.
@@ -99,12 +106,13 @@ void SetFixedSongValues(Song& song) {
   song.PatternLastRow.fill(63);
 }
 
-// The song header: version, fixed values, header fields and the order table. False on a
-// failure.
+std::uint16_t Version(const LoadState& state) { return Word(state.HeaderBuffer, kVersion); }
+
+// Version, fixed values, header fields and the order table. False on a failure.
 bool ReadSongHeader(LoadContext& load) {
   Song& song = load.song;
   const std::span<const std::uint8_t> h = load.state.HeaderBuffer;
-  if (Word(h, kVersion) < kOldestVersion) {
+  if (Version(load.state) < kOldestVersion) {
     load.Fail(kUnknownVersion);
     return false;
   }
@@ -134,7 +142,7 @@ bool ReadSongHeader(LoadContext& load) {
   return true;
 }
 
-// One pattern whose header has been read: its cells from the scratch area into packed rows.
+// One pattern whose header has been read.
 bool ConvertPattern(LoadContext& load, unsigned p, std::uint16_t packedSize) {
   Song& song = load.song;
   const unsigned rows = song.PatternLastRow[p] + 1u;
@@ -155,15 +163,22 @@ bool ConvertPattern(LoadContext& load, unsigned p, std::uint16_t packedSize) {
   return true;
 }
 
-// Every pattern the file holds: its header, its packed data, its rows.
-bool LoadPatterns(LoadContext& load) {
-  Song& song = load.song;
+// Where the first module part after the header lies.
+bool FirstPartPosition(LoadContext& load, std::uint32_t& position) {
   const std::uint64_t first = kHeaderSize + std::uint64_t{Dword(load.state.HeaderBuffer, kHeaderSize)};
   if (first > 0xFFFFFFFFu) {
-    load.Fail(kFileReadError);  // the header says the patterns lie past any file
+    load.Fail(kFileReadError);  // the header says the rest lies past any file
     return false;
   }
-  std::uint32_t position = static_cast<std::uint32_t>(first);
+  position = static_cast<std::uint32_t>(first);
+  return true;
+}
+
+// Every pattern the file holds, from `position` on; advances it past them. A file that ends
+// among its patterns leaves the rest without data: they play as empty rows.
+bool LoadPatterns(LoadContext& load, std::uint32_t& position) {
+  Song& song = load.song;
+  const bool byteRows = Version(load.state) == kByteRowsVersion;
   song.UsedChannels = 0;
   if (!load.patterns.Take(load, song.PatternBlock)) return false;
   song.PatternBytes = 0;
@@ -171,19 +186,23 @@ bool LoadPatterns(LoadContext& load) {
   for (unsigned p = 0; p < song.PatternCount; ++p) {
     std::array<std::uint8_t, kPatternHeaderBytes> header{};
     std::array<std::uint8_t, 4> length{};
-    if (!load.SeekModule(position) || !load.ReadModule(length)) return false;
+    if (!load.SeekModule(position)) return false;
+    if (load.BytesLeftInFile() < kPatternHeaderBytes - (byteRows ? 1 : 0)) break;
+    if (!load.ReadModule(length)) return false;
     const std::uint32_t headerLength = Dword(length, 0);
     if (!ReadSizedHeader(load, position, headerLength, header)) return false;
-    const std::uint16_t rows = Word(header, 5);
-    const std::uint16_t packedSize = Word(header, 7);
+    const unsigned rows = byteRows ? header[5] + 1u : Word(header, 5);
+    const std::uint16_t packedSize = byteRows ? Word(header, 6) : Word(header, 7);
     if (rows > kMaxRows) {
       load.Fail(kOutOfMemory);
       return false;
     }
     // A row count of 0 wraps to 256 rows, and that many are stored.
     song.PatternLastRow[p] = static_cast<std::uint8_t>(rows - 1);
-    if (packedSize != 0 && !load.ReadToScratch(packedSize)) return false;
-    position = ModulePosition(load);
+    // Packed data that the file's end cuts short decodes as far as it goes.
+    if (packedSize != 0) load.ReadAvailableToScratch(packedSize);
+    if (!load.Ok()) return false;
+    position = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{position} + headerLength + packedSize, 0xFFFFFFFFu));
     // Patterns the order list never uses are not stored.
     if (p < song.ReferencedPatterns && !ConvertPattern(load, p, packedSize)) return false;
   }
@@ -191,8 +210,9 @@ bool LoadPatterns(LoadContext& load) {
   return load.Ok();
 }
 
-// What reading a sample's data needs of its header.
+// What the sample data needs of each sample while it is read.
 struct PendingSample {
+  std::uint32_t recordAddress = 0;
   std::uint32_t bytesToRead = 0;
   std::uint32_t bytesToUpload = 0;
   std::uint32_t cardAddress = 0;
@@ -274,34 +294,51 @@ void SendPiece(LoadContext& load, std::uint32_t cardAddress, std::uint32_t count
   UploadBlock(load, cardAddress + kHalf, kHalf, sixteenBit, /*convertUnsigned=*/false);
 }
 
-// One sample's data, piece by piece.
+// The record of a sample whose data the file holds only `present` bytes of: cut there.
+void ClipRecordToData(LoadContext& load, const PendingSample& s, std::uint32_t present) {
+  SampleRecord sample = ReadSampleRecord(load.m.Mem(), s.recordAddress);
+  // A 16-bit sample kept as 8-bit counts its offsets in words; a 16-bit one whole words.
+  const std::uint32_t units = s.sampleBits == 2 ? present / 2 : s.sampleBits == 1 ? present & ~1u : present;
+  ClipSampleToData(sample, units);
+  WriteSampleRecord(load.m.Mem(), s.recordAddress, sample);
+}
+
+// One sample's data, piece by piece. Data the file's end cuts short is uploaded as far as it
+// goes and the record cut to it.
 bool LoadSampleData(LoadContext& load, PendingSample& s) {
   std::uint16_t accumulator = 0;
+  const std::uint32_t length = s.bytesToRead;
   while (s.bytesToRead != 0) {
     const std::uint32_t piece = std::min(s.bytesToRead, kPieceBytes);
-    if (!load.ReadToScratch(piece)) return false;
+    const std::uint32_t got = load.ReadAvailableToScratch(piece);
+    if (!load.Ok()) return false;
     s.bytesToRead -= piece;
-    const std::span<std::uint8_t> data = load.Scratch().first(piece);
+    const std::span<std::uint8_t> data = load.Scratch().first(got);
     if (s.sampleBits == 0) {
       DeltaDecode8(data, accumulator);
     } else {
       DeltaDecode16(data, accumulator);
       if (s.sampleBits == 2) KeepHighBytes(data);
     }
-    const std::uint32_t n = std::min(s.bytesToUpload, piece);
-    s.bytesToUpload -= n;
+    const std::uint32_t n = std::min(s.bytesToUpload, got);
+    s.bytesToUpload -= std::min(s.bytesToUpload, piece);
     const std::uint32_t send = s.sampleBits == 2 ? n / 2 : n;
     if (send != 0 && s.placed) {
       SendPiece(load, s.cardAddress, send, s.sampleBits == 1);
       s.cardAddress += send;
     }
+    if (got < piece) {
+      ClipRecordToData(load, s, length - s.bytesToRead - (piece - got));
+      s.bytesToRead = 0;
+    }
   }
   return load.Ok();
 }
 
-// One instrument starting at module position `start`; returns the position after
-// it (0 on a failure).
-bool LoadInstrument(LoadContext& load, unsigned i, std::uint32_t& position) {
+// One instrument's headers from module position `position` on: its record, its envelope
+// block and its sample records, each sample placed in a bank and what its data needs added to
+// `pending`. Advances `position` past the headers.
+bool ReadInstrumentHeaders(LoadContext& load, unsigned i, std::uint32_t& position, std::vector<PendingSample>& pending) {
   Song& song = load.song;
   const std::uint32_t start = position;
   std::array<std::uint8_t, 4> length{};
@@ -329,38 +366,93 @@ bool LoadInstrument(LoadContext& load, unsigned i, std::uint32_t& position) {
   WriteXmEnvelopeBlock(load.m.Mem(), at + kInstrumentHeaderBytes, EnvelopeBlockOf(h));
 
   const std::uint16_t sampleHeaderSize = static_cast<std::uint16_t>(Dword(h, kSampleHeaderSize));
-  std::array<PendingSample, kMaxSamplesPerInstrument> pending{};
   for (unsigned s = 0; s < samples; ++s) {
     std::array<std::uint8_t, kXmSampleHeaderBytes> sh{};
     if (!ReadSizedHeader(load, position, sampleHeaderSize, sh)) return false;
     position += sampleHeaderSize;
-    const SampleRecord sample = SampleRecordOf(load, sh, pending[s]);
-    WriteSampleRecord(load.m.Mem(), at + SampleRecordsOffset(record) + s * kSampleRecordBytes, sample);
+    PendingSample& p = pending.emplace_back();
+    p.recordAddress = at + SampleRecordsOffset(record) + s * kSampleRecordBytes;
+    WriteSampleRecord(load.m.Mem(), p.recordAddress, SampleRecordOf(load, sh, p));
   }
-  for (unsigned s = 0; s < samples; ++s) {
-    if (!LoadSampleData(load, pending[s])) return false;
+  return true;
+}
+
+// The data of the samples in `pending`, one after another from `position` on; advances it.
+bool LoadPendingData(LoadContext& load, std::vector<PendingSample>& pending, std::uint32_t& position) {
+  if (!load.SeekModule(position)) return false;
+  for (PendingSample& p : pending) {
+    if (!LoadSampleData(load, p)) return false;
   }
   position = ModulePosition(load);
   return true;
 }
 
-}  // namespace
+// Passes over the instrument headers of a 1.02/1.03 file without building records, to find
+// the patterns behind them (the song-only load).
+bool SkipInstrumentHeaders(LoadContext& load, std::uint32_t& position) {
+  for (unsigned i = 0; i < load.song.InstrumentCount; ++i) {
+    std::array<std::uint8_t, 4> length{};
+    std::array<std::uint8_t, kSampleHeaderSize + 4> h{};
+    if (!load.SeekModule(position) || !load.ReadModule(length)) return false;
+    if (!ReadSizedHeader(load, position, Dword(length, 0), h)) return false;
+    const std::uint64_t next =
+        std::uint64_t{position} + Dword(length, 0) + std::uint64_t{Word(h, kSampleCount)} * Word(h, kSampleHeaderSize);
+    position = static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFFu));
+  }
+  return true;
+}
 
-void LoadXm(LoadContext& load) {
+// A 1.04 file: the patterns, then per instrument its headers and its sample data.
+void LoadPatternsFirst(LoadContext& load, std::uint32_t position) {
   Song& song = load.song;
-  if (!ReadSongHeader(load)) return;
-  if (!LoadPatterns(load)) return;
+  if (!LoadPatterns(load, position)) return;
   ResetCard(load);
   // Song only (or no instruments): no records are built, and the instrument table stays null
   // (the load sequence clears it), so no lookup finds a record.
   if (load.state.SkipSamples == 1 || song.InstrumentCount == 0) return;
   if (!load.instruments.Take(load, song.InstrumentBlock)) return;
-  std::uint32_t position = ModulePosition(load);
+  std::vector<PendingSample> pending;
   for (unsigned i = 0; i < song.InstrumentCount; ++i) {
-    if (!LoadInstrument(load, i, position)) return;
+    pending.clear();
+    if (!ReadInstrumentHeaders(load, i, position, pending)) return;
+    if (!LoadPendingData(load, pending, position)) return;
   }
   load.instruments.Shrink(load, song.InstrumentBytes);
   load.AddFilePositionToModuleBytes();
+}
+
+// A 1.02/1.03 file: every instrument's headers, the patterns, then all sample data.
+void LoadInstrumentsFirst(LoadContext& load, std::uint32_t position) {
+  Song& song = load.song;
+  const bool records = load.state.SkipSamples != 1 && song.InstrumentCount != 0;
+  std::vector<PendingSample> pending;
+  if (!records) {
+    if (!SkipInstrumentHeaders(load, position)) return;
+  } else {
+    if (!load.instruments.Take(load, song.InstrumentBlock)) return;
+    for (unsigned i = 0; i < song.InstrumentCount; ++i) {
+      if (!ReadInstrumentHeaders(load, i, position, pending)) return;
+    }
+    load.instruments.Shrink(load, song.InstrumentBytes);
+  }
+  if (!LoadPatterns(load, position)) return;
+  ResetCard(load);
+  if (!records) return;
+  if (!LoadPendingData(load, pending, position)) return;
+  load.AddFilePositionToModuleBytes();
+}
+
+}  // namespace
+
+void LoadXm(LoadContext& load) {
+  if (!ReadSongHeader(load)) return;
+  std::uint32_t position = 0;
+  if (!FirstPartPosition(load, position)) return;
+  if (Version(load.state) >= kPatternsFirstVersion) {
+    LoadPatternsFirst(load, position);
+  } else {
+    LoadInstrumentsFirst(load, position);
+  }
 }
 
 }  // namespace player
