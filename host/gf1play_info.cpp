@@ -43,7 +43,28 @@ const char* LoopTypeName(unsigned type) {
   }
 }
 
+// 1234567 as "1,234,567".
+std::string WithThousands(std::uint32_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
 }  // namespace
+
+std::string CutShortText(const player::Player& p) {
+  const player::Song& song = p.CurrentSong();
+  if (song.MissingBytes == 0) return "";
+  return WithThousands(song.DescribedBytes - song.MissingBytes) + " of " + WithThousands(song.DescribedBytes) +
+         " bytes";
+}
+
+std::string ModuleVersionText(const player::Player& p) {
+  const auto& header = p.Load().HeaderBuffer;
+  char text[16];
+  std::snprintf(text, sizeof text, "XM %u.%02x", header[0x3B], header[0x3A]);
+  return text;
+}
 
 std::string FormatSongInfo(player::Player& p, std::optional<double> durationSeconds) {
   const player::Song& song = p.CurrentSong();
@@ -65,6 +86,7 @@ std::string FormatSongInfo(player::Player& p, std::optional<double> durationSeco
   }
   Line(out, "global volume", song.GlobalVolume);
   Line(out, "module bytes", p.GetModuleBytes());
+  if (const std::string cut = CutShortText(p); !cut.empty()) Line(out, "cut short", cut);
   Line(out, "pattern bytes", p.GetPatternBytes());
   Line(out, "instrument bytes", p.GetInstrumentBytes());
   Line(out, "card memory", p.GetCardMemoryUsed());

@@ -68,9 +68,10 @@ void WarnOfTheEnd(const std::string& file, const SongPlay& song) {
 }
 
 // Runs `body` with the module loaded in a machine of its own; false (the reason reported)
-// when it does not load. The body's result is stored in `code`.
+// when it does not load. The body's result is stored in `code`. A file cut short is reported
+// too, unless `quiet` (a second load of a file already reported).
 bool WithModule(const Gf1PlayOptions& o, const std::string& file,
-                const std::function<int(machine::Machine&, player::Player&)>& body, int& code) {
+                const std::function<int(machine::Machine&, player::Player&)>& body, int& code, bool quiet = false) {
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec)) {
     Report(file, "Is a directory");
@@ -97,8 +98,12 @@ bool WithModule(const Gf1PlayOptions& o, const std::string& file,
     player::Player p(m);
     const std::uint8_t error = LoadSong(p, dosName, !o.noDma);
     if (error != 0) {
-      Report(file, player::Player::LoadErrorText(error));
+      const std::string version = error == player::kUnknownVersion ? " (" + ModuleVersionText(p) + ")" : "";
+      Report(file, player::Player::LoadErrorText(error) + version);
       return;
+    }
+    if (const std::string cut = CutShortText(p); !quiet && !cut.empty()) {
+      Report(file, "cut short: " + cut + "; what is missing plays as silence");
     }
     loaded = true;
     code = body(m, p);
@@ -116,7 +121,7 @@ std::optional<SongLength> MeasureFile(const Gf1PlayOptions& o, const std::string
   WithModule(o, file, [&](machine::Machine& m, player::Player& p) {
     length = MeasureSong(m, p, PlanOf(o));
     return 0;
-  }, code);
+  }, code, /*quiet=*/true);
   return length;
 }
 

@@ -204,6 +204,9 @@ std::uint32_t LoadContext::ReadAvailableToScratch(std::uint32_t count) {
     if (r.value < piece) break;  // the file's end
   }
   std::fill(scratch.begin() + done, scratch.begin() + count, std::uint8_t{0});
+  // The position moves on as if the data were all there, so that what follows is looked
+  // for (and counted as missing) where the headers put it.
+  if (done < count && !SkipModule(count - done)) return 0;
   return done;
 }
 

@@ -120,7 +120,8 @@ class LoadContext {
   bool ReadModule(std::span<std::uint8_t> dest);
   // Reads up to `count` bytes (at most 64 KB) of pattern or sample data to the start of the
   // scratch area and returns how many the file holds: a file cut short ends its data early,
-  // and the rest of the range reads as zero. Only a failing read is LoadError 2 (and 0).
+  // and the rest of the range reads as zero. The position moves on by `count` either way.
+  // Only a failing read is LoadError 2 (and 0).
   std::uint32_t ReadAvailableToScratch(std::uint32_t count);
   // Skips `count` bytes forward from the current position (2 on failure).
   bool SkipModule(std::uint32_t count);

@@ -144,7 +144,16 @@ SoundtrackerCommands SoundtrackerCommandsOf(std::span<const std::uint8_t> patter
   return SoundtrackerCommands::kFirst;
 }
 
-PatternCell ConvertSoundtrackerCell(const std::uint8_t* b, SoundtrackerCommands commands) {
+bool SoundtrackerDBreaks(std::span<const std::uint8_t> pattern) {
+  constexpr unsigned kMostBreaks = 2;
+  unsigned ds = 0;
+  for (std::size_t at = 0; at + 4 <= pattern.size(); at += 4) {
+    if ((pattern[at + 2] & 0x0F) == 0xD) ++ds;
+  }
+  return ds <= kMostBreaks;
+}
+
+PatternCell ConvertSoundtrackerCell(const std::uint8_t* b, SoundtrackerCommands commands, bool dBreaks) {
   PatternCell cell = ConvertModCell(b, /*fxxAsSpeed=*/true);
   const std::uint8_t e = b[2] & 0x0F;
   const std::uint8_t x = b[3];
@@ -167,7 +176,7 @@ PatternCell ConvertSoundtrackerCell(const std::uint8_t* b, SoundtrackerCommands 
   }
   switch (e) {
     case 0xD:
-      if (x == 0) set(kCmdPatternBreak, 0);
+      if (dBreaks) set(kCmdPatternBreak, 0);
       else set(kCmdVolumeSlide, x);
       break;
     case 0xE:

@@ -39,12 +39,17 @@ enum class SoundtrackerCommands : std::uint8_t { kFirst, kLater };
 // the later one otherwise.
 SoundtrackerCommands SoundtrackerCommandsOf(std::span<const std::uint8_t> patterns, bool samplesWithinFirstLimits);
 
+// Whether the D commands of a later-set pattern (`pattern`: its 64 x 4 cells) are pattern
+// breaks: D meant a volume slide in some versions and a break in others. A pattern holds at
+// most one or two breaks but slides in runs, so one or two Ds are breaks.
+bool SoundtrackerDBreaks(std::span<const std::uint8_t> pattern);
+
 // One cell of a 15-sample module. Notes and samples as in ConvertModCell; the commands:
 //   first set:  1xy arpeggio; 20y portamento up y, 2x0 portamento down x; all else none.
-//   later set:  D00 pattern break to row 0, Dxy (xy not 0) volume slide xy (both meanings
-//               existed, and a break that names no row is the later one's); E00/E01 the
-//               filter, other E none (an automatic slide, not the extended commands); F sets
-//               the speed from its low nibble only (none for 0); all else as ConvertModCell.
-PatternCell ConvertSoundtrackerCell(const std::uint8_t* cell, SoundtrackerCommands commands);
+//   later set:  D a pattern break to row 0 (the breaks of those versions named no row) when
+//               `dBreaks`, else volume slide xy; E00/E01 the filter, other E none (an
+//               automatic slide, not the extended commands); F sets the speed from its low
+//               nibble only (none for 0); all else as ConvertModCell.
+PatternCell ConvertSoundtrackerCell(const std::uint8_t* cell, SoundtrackerCommands commands, bool dBreaks);
 
 }  // namespace player

@@ -229,10 +229,12 @@ bool LoadPatterns(LoadContext& load, ModVariant variant) {
       }
       song.PatternTable[first + g] = load.patterns.Position();
       const std::uint8_t* pattern = scratch.data() + g * patternBytes;
+      const bool dBreaks = soundtracker && SoundtrackerDBreaks({pattern, patternBytes});
       for (unsigned row = 0; row < kModRows; ++row) {
         for (unsigned c = 0; c < channels; ++c) {
           const std::uint8_t* cell = pattern + CellOffset(variant, channels, row, c);
-          song.RowBuffer[c] = soundtracker ? ConvertSoundtrackerCell(cell, commands) : ConvertModCell(cell, load.FxxAsSpeed());
+          song.RowBuffer[c] =
+              soundtracker ? ConvertSoundtrackerCell(cell, commands, dBreaks) : ConvertModCell(cell, load.FxxAsSpeed());
         }
         if (!load.PackRow()) return false;
       }

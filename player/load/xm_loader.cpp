@@ -329,6 +329,8 @@ bool LoadSampleData(LoadContext& load, PendingSample& s) {
     }
     if (got < piece) {
       ClipRecordToData(load, s, length - s.bytesToRead - (piece - got));
+      // The rest of the sample is missing too: the position moves past it all the same.
+      if (!load.SkipModule(s.bytesToRead)) return false;
       s.bytesToRead = 0;
     }
   }
