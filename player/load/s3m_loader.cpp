@@ -384,7 +384,7 @@ bool ReadPatterns(LoadContext& load, const S3mTables& tables) {
     if (!load.SeekModule(std::uint32_t{tables.patternPointers[p]} * 16)) return false;
     // A pattern that lies past the file's end (a file cut short) has no data: empty rows.
     const bool present = load.BytesLeftInFile() >= length.size();
-    if (present && !load.ReadModule(std::span<std::uint8_t>(length))) return false;
+    if (!(present ? load.ReadModule(std::span<std::uint8_t>(length)) : load.SkipModule(length.size()))) return false;
     std::uint16_t packedBytes = Word(length, 0);
     // Trackers count the length word itself in L, so the last pattern of a file that ends
     // with its patterns has only L - 2 bytes after the word; reading L would count two
@@ -392,7 +392,7 @@ bool ReadPatterns(LoadContext& load, const S3mTables& tables) {
     const std::uint32_t left = load.BytesLeftInFile();
     if (left < packedBytes && packedBytes - left <= 2) packedBytes = static_cast<std::uint16_t>(left);
     // Packed data that the file's end cuts short decodes as far as it goes.
-    load.ReadAvailableToScratch(packedBytes);
+    packedBytes = static_cast<std::uint16_t>(load.ReadAvailableToScratch(packedBytes));
     if (!load.Ok()) return false;
     if (load.patterns.AtCeiling()) {
       load.Fail(kOutOfMemory);

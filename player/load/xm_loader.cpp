@@ -171,6 +171,11 @@ bool FirstPartPosition(LoadContext& load, std::uint32_t& position) {
     return false;
   }
   position = static_cast<std::uint32_t>(first);
+  // The header's own length must be in the file: a header longer than the file is no header.
+  if (std::uint64_t{load.state.ModuleOffset} + position > load.FileEnd()) {
+    load.Fail(kFileReadError);
+    return false;
+  }
   return true;
 }
 
@@ -187,7 +192,13 @@ bool LoadPatterns(LoadContext& load, std::uint32_t& position) {
     std::array<std::uint8_t, kPatternHeaderBytes> header{};
     std::array<std::uint8_t, 4> length{};
     if (!load.SeekModule(position)) return false;
-    if (load.BytesLeftInFile() < kPatternHeaderBytes - (byteRows ? 1 : 0)) break;
+    const std::uint32_t headerBytes = kPatternHeaderBytes - (byteRows ? 1 : 0);
+    if (load.BytesLeftInFile() < headerBytes) {
+      // The rest are missing: each counts as at least its header.
+      if (!load.SkipModule(headerBytes * (song.PatternCount - p))) return false;
+      position = ModulePosition(load);
+      break;
+    }
     if (!load.ReadModule(length)) return false;
     const std::uint32_t headerLength = Dword(length, 0);
     if (!ReadSizedHeader(load, position, headerLength, header)) return false;
@@ -200,11 +211,11 @@ bool LoadPatterns(LoadContext& load, std::uint32_t& position) {
     // A row count of 0 wraps to 256 rows, and that many are stored.
     song.PatternLastRow[p] = static_cast<std::uint8_t>(rows - 1);
     // Packed data that the file's end cuts short decodes as far as it goes.
-    if (packedSize != 0) load.ReadAvailableToScratch(packedSize);
+    const std::uint32_t present = packedSize != 0 ? load.ReadAvailableToScratch(packedSize) : 0;
     if (!load.Ok()) return false;
     position = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{position} + headerLength + packedSize, 0xFFFFFFFFu));
     // Patterns the order list never uses are not stored.
-    if (p < song.ReferencedPatterns && !ConvertPattern(load, p, packedSize)) return false;
+    if (p < song.ReferencedPatterns && !ConvertPattern(load, p, static_cast<std::uint16_t>(present))) return false;
   }
   load.patterns.Shrink(load, song.PatternBytes);
   return load.Ok();

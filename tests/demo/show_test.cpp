@@ -32,7 +32,7 @@ std::vector<std::uint8_t> OldXmHeader() {
   const std::string id = "Extended Module: ";
   std::copy(id.begin(), id.end(), bytes.begin());
   bytes[37] = 0x1A;
-  bytes[58] = 0x03;  // version 0103h
+  bytes[58] = 0x01;  // version 0101h
   bytes[59] = 0x01;
   return bytes;
 }
@@ -66,7 +66,7 @@ TEST(ShowEnds, ModuleFailuresPrintTheirMessageInTextModeAndExitOne) {
       {"no module file", {}, 1, "File not found"},
       {"an S3M cut inside its header", cutS3m, 2, "File read error"},
       {"no known signature", std::vector<std::uint8_t>(2000, 0x55), 4, "Unknown module format"},
-      {"an XM older than 1.04", OldXmHeader(), 5, "Unknown module version"},
+      {"an XM older than 1.02", OldXmHeader(), 5, "Unknown module version"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

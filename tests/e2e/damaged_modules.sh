@@ -54,11 +54,20 @@ check() {  # name, exit code, stderr file
 for f in "$work"/damaged/*; do
   name=$(basename "$f")
   files=$((files + 1))
-  timeout 300 "$gf1play" "$f" --info >/dev/null 2>"$work/err"
+  timeout 300 "$gf1play" "$f" --info >"$work/out" 2>"$work/err"
   rc=$?
   check "$name --info" "$rc" "$work/err"
   [ "$rc" -eq 0 ] || continue
   loaded=$((loaded + 1))
+  # A file that ends early says so once on standard error and in a line of --info; the last
+  # byte cut off a module is enough (every module's data reaches its end).
+  warnings=$(grep -c 'cut short: ' "$work/err")
+  if [ "$warnings" -ne "$(grep -c '^cut short: ' "$work/out")" ] || [ "$warnings" -gt 1 ]; then
+    echo "FAIL: $name: $warnings warnings, --info says: $(grep '^cut short' "$work/out")"; failures=$((failures + 1))
+  fi
+  case "$name" in
+    *.cut*) [ "$warnings" -eq 1 ] || { echo "FAIL: $name loaded as whole"; failures=$((failures + 1)); } ;;
+  esac
   timeout 300 "$gf1play" "$f" --wav "$work/out.wav" --max-seconds 1 >/dev/null 2>"$work/err"
   check "$name --wav" "$?" "$work/err"
 done

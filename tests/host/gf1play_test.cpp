@@ -2,7 +2,12 @@
 // ends, its loops, its seeking and its end shaped on the way to a sink.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "host/gf1play_info.h"
 #include "host/gf1play_keys.h"
@@ -366,6 +371,42 @@ std::filesystem::path RealS3m() {
     if (std::filesystem::path path = real_modules::Named(name); !path.empty()) return path;
   }
   return {};
+}
+
+// A module whose file ends early says so in --info: the bytes there of the bytes described.
+TEST(Gf1playInfo, CutShortLineForAFileCutShortOnly) {
+  machine::Machine m;
+  player::Player p(m);
+  player::Song& song = p.CurrentSong();
+  song.DescribedBytes = 4096;
+  EXPECT_EQ(CutShortText(p), "");
+  EXPECT_EQ(FormatSongInfo(p).find("cut short"), std::string::npos);
+  song.MissingBytes = 2048;
+  EXPECT_EQ(CutShortText(p), "2,048 of 4,096 bytes");
+  EXPECT_NE(FormatSongInfo(p).find("\ncut short: 2,048 of 4,096 bytes\n"), std::string::npos);
+  song.DescribedBytes = 12'345'678;
+  song.MissingBytes = 12'345'678 - 1'234;
+  EXPECT_EQ(CutShortText(p), "1,234 of 12,345,678 bytes");
+  song.MissingBytes = song.DescribedBytes;
+  EXPECT_EQ(CutShortText(p), "0 of 12,345,678 bytes");
+}
+
+// A refused XM names its version.
+TEST(Gf1playInfo, VersionOfARefusedXm) {
+  std::string name = (std::filesystem::temp_directory_path() / "gf1play-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(name.data()), nullptr);
+  const std::filesystem::path folder = name;
+  std::string bytes(1084, '\0');
+  bytes.replace(0, 17, "Extended Module: ");
+  bytes[0x3A] = 0x01;  // version 1.01
+  bytes[0x3B] = 0x01;
+  std::ofstream(folder / "OLD.XM", std::ios::binary) << bytes;
+  machine::Machine m;
+  m.DosServices().SetCurrentDirectory(folder);
+  player::Player p(m);
+  EXPECT_EQ(p.LoadModule("OLD.XM", 0, false), player::kUnknownVersion);
+  EXPECT_EQ(ModuleVersionText(p), "XM 1.01");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Gf1playInfo, ListsTheSongsFactsSamplesAndDuration) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "player/load/detect.h"
 #include "player/load/load_frame.h"
@@ -14,6 +15,7 @@ namespace {
 using testing::Bytes;
 using testing::LoadFixture;
 using testing::PutText;
+using testing::Ramp;
 using testing::S3mBuilder;
 
 Bytes HeaderWith(std::size_t at, const std::string& text) {
@@ -37,7 +39,11 @@ TEST(Detection, SignatureTable) {
       {1080, "6CHN", ModuleFormat::kMod, 6},
       {1080, "16CH", ModuleFormat::kMod, 16},
       {1080, "32CH", ModuleFormat::kMod, 32},
-      {1080, "FLT8", ModuleFormat::kNone, 0},   // not one of the tags
+      {1080, "FLT8", ModuleFormat::kMod, 8},
+      {1080, "CD81", ModuleFormat::kMod, 8},
+      {1080, "FA06", ModuleFormat::kMod, 6},
+      {1080, "TDZ2", ModuleFormat::kMod, 2},
+      {1080, "N.T.", ModuleFormat::kMod, 4},
       {1080, "xCHN", ModuleFormat::kNone, 0},   // the count must be digits
       {1080, "1xCH", ModuleFormat::kNone, 0},
       {44, "SCRM", ModuleFormat::kS3m, 0},
@@ -45,7 +51,7 @@ TEST(Detection, SignatureTable) {
       {0, "Extended Module ", ModuleFormat::kNone, 0},
   };
   for (const Case& c : cases) {
-    const Detection d = DetectModuleFormat(HeaderWith(c.at, c.text), true);
+    const Detection d = DetectModuleFormat(HeaderWith(c.at, c.text), 1084);
     EXPECT_EQ(d.format, c.format) << c.text;
     EXPECT_EQ(d.channels, c.channels) << c.text;
   }
@@ -54,8 +60,37 @@ TEST(Detection, SignatureTable) {
 TEST(Detection, ModTagWinsOverScrmAndShortHeadersSkipModTags) {
   Bytes both = HeaderWith(1080, "M.K.");
   PutText(both, 44, "SCRM");
-  EXPECT_EQ(DetectModuleFormat(both, true).format, ModuleFormat::kMod);
-  EXPECT_EQ(DetectModuleFormat(both, false).format, ModuleFormat::kS3m);
+  EXPECT_EQ(DetectModuleFormat(both, 1084).format, ModuleFormat::kMod);
+  EXPECT_EQ(DetectModuleFormat(both, 1083).format, ModuleFormat::kS3m);
+}
+
+TEST(Detection, PairedAndFifteenSampleVariants) {
+  EXPECT_EQ(DetectModuleFormat(HeaderWith(1080, "FLT8"), 1084).modVariant, ModVariant::kPairedPatterns);
+  EXPECT_EQ(DetectModuleFormat(HeaderWith(1080, "OCTA"), 1084).modVariant, ModVariant::kTagged);
+  // A 15-sample header: a sample with sound, one order; everything else zero.
+  Bytes st(1084, 0);
+  st[20 + 23] = 10;  // 10 words
+  st[20 + 25] = 64;
+  st[470] = 1;
+  const Detection d = DetectModuleFormat(st, 1084);
+  EXPECT_EQ(d.format, ModuleFormat::kMod);
+  EXPECT_EQ(d.modVariant, ModVariant::kSoundtracker);
+  EXPECT_EQ(d.channels, 4);
+  EXPECT_EQ(DetectModuleFormat(st, 600).modVariant, ModVariant::kSoundtracker);  // its header is all it needs
+  EXPECT_EQ(DetectModuleFormat(st, 599).format, ModuleFormat::kNone);
+  // A tag at 1080 wins: these bytes are a 31-sample module's.
+  PutText(st, 1080, "M.K.");
+  EXPECT_EQ(DetectModuleFormat(st, 1084).modVariant, ModVariant::kTagged);
+}
+
+// Random data is no module: no signature, and the 15-sample test finds nothing in it.
+TEST(Detection, RandomDataIsNoModule) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 5000; ++round) {
+    Bytes b(1084);
+    for (std::uint8_t& x : b) x = static_cast<std::uint8_t>(random());
+    EXPECT_EQ(DetectModuleFormat(b, 1084).format, ModuleFormat::kNone) << round;
+  }
 }
 
 TEST(LoadErrorText, TextsOfTheCodes) {
@@ -101,13 +136,22 @@ TEST_F(Frame, UnknownFormatGivesBackNothingTaken) {
 }
 
 TEST_F(Frame, FailedLoadGivesBackItsBlocks) {
+  // Patterns of three full entries a row (1,088 bytes each) overflow the few paragraphs left
+  // below the storage ceiling once the instruments have their block.
   S3mBuilder b;
-  // The second pattern's pointer reads as 0: its length word is the title's first two
-  // bytes, more than the file holds.
-  b.patternCountOverride = 2;
+  b.instruments = {S3mBuilder::Instrument::Of(Ramp(16))};
+  Bytes pattern;
+  for (int row = 0; row < 64; ++row) {
+    for (std::uint8_t ch = 0; ch < 3; ++ch) pattern.insert(pattern.end(), {static_cast<std::uint8_t>(0xE0 | ch), 0x40, 1, 0x20, 1, 6});
+    pattern.push_back(0);
+  }
+  b.patterns = {pattern, pattern, pattern};
+  b.orders = {0, 1, 2, 0xFF};
   Bytes file = b.Build();
+  const std::uint32_t take = kStorageCeiling - (machine::Dos::kFirstFreeParagraph + 1) - 150 - 1;
+  ASSERT_TRUE(m.DosServices().AllocateMemory(static_cast<std::uint16_t>(take)).Ok());
   const auto before = m.DosServices().AllocateMemory(0xFFFF).value;
-  EXPECT_EQ(Load(file), kFileReadError);
+  EXPECT_EQ(Load(file), kOutOfMemory);
   EXPECT_EQ(player.CurrentSong().InstrumentBlock, kNoBlock);
   EXPECT_EQ(player.CurrentSong().PatternBlock, kNoBlock);
   EXPECT_EQ(player.CurrentSong().ModuleBytes, 0u);

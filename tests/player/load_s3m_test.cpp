@@ -358,10 +358,6 @@ TEST_F(S3m, BadCountsAndPointers) {
       {"257 order bytes", [](S3mBuilder& b) { b.orderCountOverride = 257; }, kOutOfMemory},
       {"129 instruments", [](S3mBuilder& b) { b.instrumentCountOverride = 129; }, kOutOfMemory},
       {"257 patterns", [](S3mBuilder& b) { b.patternCountOverride = 257; }, kOutOfMemory},
-      {"pattern pointer past the end", [](S3mBuilder& b) { b.patternPointerOverride = 0xFFFF; }, kFileReadError},
-      {"sample longer than the file",
-       [](S3mBuilder& b) { b.instruments.push_back(S3mBuilder::Instrument::Of(Ramp(16)).WithLength(60000)); },
-       kFileReadError},
       {"the pointer block past the file's end",
        [](S3mBuilder& b) {
          b.instruments.push_back(S3mBuilder::Instrument::Of(Ramp(16)));
@@ -380,15 +376,58 @@ TEST_F(S3m, BadCountsAndPointers) {
   }
 }
 
-TEST_F(S3m, PackedLengthPastTheFileIsAReadError) {
-  S3mBuilder b;
-  b.patterns = {Bytes(64, 0)};
-  Bytes file = b.Build();
-  const std::size_t pointerAt = 96 + b.orders.size();
-  const std::size_t patternAt = std::size_t{file[pointerAt]} * 16 + std::size_t{file[pointerAt + 1]} * 4096;
-  file[patternAt] = 0xFF;
-  file[patternAt + 1] = 0xFF;
-  EXPECT_EQ(Load(file), kFileReadError);
+// A file cut short: a pattern past its end is empty rows, a pattern whose data it cuts
+// decodes as far as the data goes, a sample it cuts plays as far as its data goes.
+TEST_F(S3m, CutShortDataLoads) {
+  {
+    S3mBuilder b;
+    b.patternPointerOverride = 0xFFFF;
+    const Bytes file = b.Build();
+    ASSERT_EQ(Load(file), kLoaded);
+    EXPECT_EQ(PackedRows(0, 0, 64), Bytes(64, 0));
+    EXPECT_EQ(song().MissingBytes, 0xFFFF0u + 2 - file.size());  // at least its length word is missing
+  }
+  {
+    S3mBuilder b;
+    b.patterns = {Bytes(64, 0)};
+    b.patterns[0][0] = 0x21;  // row 0: channel 1, note C-4, instrument 1
+    b.patterns[0][1] = 0x40;
+    b.patterns[0][2] = 0x01;
+    Bytes file = b.Build();
+    const std::size_t pointerAt = 96 + b.orders.size();
+    const std::size_t patternAt = std::size_t{file[pointerAt]} * 16 + std::size_t{file[pointerAt + 1]} * 4096;
+    file[patternAt] = 0xFF;
+    file[patternAt + 1] = 0xFF;
+    ASSERT_EQ(Load(file), kLoaded);
+    EXPECT_EQ(PackedRows(0, 0, 1), (Bytes{0x21, 0x40, 0x00, 0x00}));
+    EXPECT_EQ(song().DescribedBytes, patternAt + 2 + 0xFFFF);
+    EXPECT_EQ(song().MissingBytes, patternAt + 2 + 0xFFFF - file.size());
+  }
+  {
+    S3mBuilder b;
+    b.instruments.push_back(S3mBuilder::Instrument::Of(Ramp(3000)).WithLoop(1000, 2500));
+    Bytes file = b.Build();
+    file.resize(b.sampleAt[0] + 1800);  // 1,800 of its 3,000 bytes
+    ASSERT_EQ(Load(file), kLoaded);
+    const SampleRecord s = Sample(0);
+    EXPECT_EQ(s.SampleLength, 1800u);
+    EXPECT_EQ(s.SampleEnd, 1800u);
+    EXPECT_EQ(s.LoopType, 1);
+    EXPECT_EQ(song().MissingBytes, 1200u);
+    Bytes expected = Ramp(1800);
+    for (std::uint8_t& x : expected) x ^= 0x80;  // stored unsigned, played signed
+    expected.push_back(expected[1000]);        // the loop start after the end
+    EXPECT_EQ(CardBytes(s.CardAddress, 1801), expected);
+  }
+  {
+    S3mBuilder b;  // instrument records past the file's end are still a read error
+    b.instruments.push_back(S3mBuilder::Instrument::Of(Ramp(16)));
+    Bytes file = b.Build();
+    const std::size_t pointerAt = 96 + b.orders.size();
+    file[pointerAt] = 0xFF;
+    file[pointerAt + 1] = 0x0F;
+    EXPECT_EQ(Load(file), kFileReadError);
+  }
 }
 
 // Takes DOS memory from the bottom so that the largest block starts `paragraphs` below the
@@ -417,18 +456,19 @@ TEST_F(S3m, LastPatternAtTheFileEndLoadsThoughItsLengthCountsTheWord) {
   struct Case {
     const char* what;
     std::size_t missing;  // bytes of L missing at the file's end
-    LoadError expected;
+    std::uint32_t missingData;
   };
   const Case cases[] = {
-      {"the file ends where the data does (L counts its word)", 2, kLoaded},
-      {"one byte more than the data", 1, kLoaded},
-      {"a byte of the data itself is missing", 3, kFileReadError},
+      {"the file ends where the data does (L counts its word)", 2, 0},
+      {"one byte more than the data", 1, 0},
+      {"a byte of the data itself is missing: cut short", 3, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes file(built.begin(), built.begin() + static_cast<std::ptrdiff_t>(patternAt + 2 + data.size() + 2 - c.missing));
-    ASSERT_EQ(Load(file), c.expected);
-    if (c.expected == kLoaded) {
+    ASSERT_EQ(Load(file), kLoaded);
+    EXPECT_EQ(song().MissingBytes, c.missingData);
+    if (c.missingData == 0) {
       EXPECT_EQ(PackedRows(0, 63, 1), PackedRows(0, 0, 1));
     }
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "player/load/mod_convert.h"
 #include "player/load/mod_finetune.h"
@@ -133,6 +134,70 @@ TEST(ModCells, NoteAndInstrument) {
   EXPECT_EQ(cell.Instrument, 15);
   cell = Mod(0, 0, 0, 0);
   EXPECT_TRUE(cell.IsEmpty());
+}
+
+// The commands of 15-sample modules under each set.
+TEST(SoundtrackerCells, CommandTable) {
+  using Set = SoundtrackerCommands;
+  struct Case {
+    Set set;
+    bool dBreaks;
+    std::uint8_t command, x;
+    std::uint8_t internal, parameter, volume;
+  };
+  const Case cases[] = {
+      {Set::kFirst, false, 0x1, 0x37, 0x00, 0x37, 0xFF},  // 1xy: arpeggio
+      {Set::kFirst, false, 0x2, 0x03, 0x01, 0x03, 0xFF},  // 20y: bend up
+      {Set::kFirst, false, 0x2, 0x50, 0x02, 0x05, 0xFF},  // 2x0: bend down
+      {Set::kFirst, false, 0x2, 0x00, 0x7F, 0x00, 0xFF},
+      {Set::kFirst, false, 0x0, 0x00, 0x7F, 0x00, 0xFF},
+      {Set::kFirst, false, 0xC, 0x20, 0x7F, 0x00, 0xFF},  // no other command
+      {Set::kLater, false, 0x1, 0x05, 0x01, 0x05, 0xFF},  // the later numbers
+      {Set::kLater, false, 0xC, 0x20, 0x7F, 0x00, 0x20},
+      {Set::kLater, true, 0xD, 0x12, 0x0D, 0x00, 0xFF},   // a break that names no row
+      {Set::kLater, false, 0xD, 0x12, 0x0A, 0x12, 0xFF},  // a volume slide
+      {Set::kLater, false, 0xE, 0x01, 0x10, 0x01, 0xFF},  // the filter
+      {Set::kLater, false, 0xE, 0x12, 0x7F, 0x00, 0xFF},  // an automatic slide: not played
+      {Set::kLater, false, 0xF, 0x06, 0x0F, 0x06, 0xFF},
+      {Set::kLater, false, 0xF, 0x3A, 0x0F, 0x0A, 0xFF},  // the low nibble only, never a tempo
+      {Set::kLater, false, 0xF, 0x20, 0x7F, 0x00, 0xFF},
+  };
+  for (const Case& c : cases) {
+    const std::uint8_t bytes[4] = {0x01, 0xAC, static_cast<std::uint8_t>(0x10 | c.command), c.x};
+    const PatternCell cell = ConvertSoundtrackerCell(bytes, c.set, c.dBreaks);
+    const int set = c.set == Set::kFirst ? 1 : 2;
+    EXPECT_EQ(cell.Note, 0x40) << set << std::hex << int(c.command) << int(c.x);
+    EXPECT_EQ(cell.Instrument, 0) << set << std::hex << int(c.command) << int(c.x);
+    EXPECT_EQ(cell.Command, c.internal) << set << std::hex << int(c.command) << int(c.x);
+    EXPECT_EQ(cell.Parameter, c.parameter) << set << std::hex << int(c.command) << int(c.x);
+    EXPECT_EQ(cell.Volume, c.volume) << set << std::hex << int(c.command) << int(c.x);
+  }
+}
+
+TEST(SoundtrackerCells, TheSetAndTheBreaksAreToldFromThePatterns) {
+  std::vector<std::uint8_t> pattern(1024, 0);
+  const auto command = [&pattern](unsigned cell, std::uint8_t e, std::uint8_t x) {
+    pattern[cell * 4 + 2] = e;
+    pattern[cell * 4 + 3] = x;
+  };
+  EXPECT_EQ(SoundtrackerCommandsOf(pattern, true), SoundtrackerCommands::kFirst);  // no commands
+  command(3, 0x1, 0x47);
+  command(9, 0x2, 0x20);
+  EXPECT_EQ(SoundtrackerCommandsOf(pattern, true), SoundtrackerCommands::kFirst);
+  EXPECT_EQ(SoundtrackerCommandsOf(pattern, false), SoundtrackerCommands::kLater);  // a sample too long for it
+  command(10, 0x2, 0x21);  // bending both ways at once: a later portamento
+  EXPECT_EQ(SoundtrackerCommandsOf(pattern, true), SoundtrackerCommands::kLater);
+  command(10, 0x1, 0x00);  // 100: a later portamento of 0
+  EXPECT_EQ(SoundtrackerCommandsOf(pattern, true), SoundtrackerCommands::kLater);
+  command(10, 0x0, 0x37);  // 0xy: the later arpeggio
+  EXPECT_EQ(SoundtrackerCommandsOf(pattern, true), SoundtrackerCommands::kLater);
+
+  EXPECT_TRUE(SoundtrackerDBreaks(pattern));
+  command(20, 0xD, 0x00);
+  command(80, 0xD, 0x10);
+  EXPECT_TRUE(SoundtrackerDBreaks(pattern));  // one or two: breaks
+  command(81, 0xD, 0x10);
+  EXPECT_FALSE(SoundtrackerDBreaks(pattern));  // in a run: slides
 }
 
 }  // namespace

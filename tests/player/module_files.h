@@ -212,32 +212,46 @@ struct ModSample {
 };
 
 // A MOD file built in the test: 31 sample headers, the order table, the tag, the patterns
-// (64 rows of `channels` cells each) and the sample data.
+// (64 rows of `channels` cells each) and the sample data. With `soundtracker` it has the
+// 15-sample layout instead: 15 headers (loop starts in bytes), the tempo byte where the restart
+// byte is, the order table at 472 and no tag, patterns from 600.
 struct ModFile {
   std::string title = "test song";
   std::array<ModSample, 31> samples{};
   std::uint8_t songLength = 1;
-  std::uint8_t restart = 127;
+  std::uint8_t restart = 127;  // the tempo byte of the 15-sample layout
   std::array<std::uint8_t, 128> orders{};
   std::string tag = "M.K.";
   unsigned channels = 4;
+  bool soundtracker = false;
   std::vector<std::vector<std::uint8_t>> patterns;  // filled to ReferencedPatterns by Bytes()
   std::uint32_t cutFromEnd = 0;
 
   unsigned Patterns() const { return *std::max_element(orders.begin(), orders.end()) + 1u; }
+  unsigned SampleCount() const { return soundtracker ? 15 : 31; }
+  std::uint32_t HeaderBytes() const { return soundtracker ? 600 : 1084; }
   std::uint32_t PatternBytes() const { return 64 * channels * 4; }
   std::uint8_t* Cell(unsigned p, unsigned row, unsigned c) {
     if (patterns.size() < Patterns()) patterns.resize(Patterns());
     for (auto& pattern : patterns) pattern.resize(PatternBytes());
     return &patterns[p][(row * channels + c) * 4];
   }
-  std::uint32_t SampleDataStart() const { return 1084 + Patterns() * PatternBytes(); }
+  // Writes the four bytes of a cell: period, sample, command, parameter.
+  void Put(unsigned p, unsigned row, unsigned c, std::uint16_t period, std::uint8_t sample, std::uint8_t command = 0,
+           std::uint8_t parameter = 0) {
+    std::uint8_t* cell = Cell(p, row, c);
+    cell[0] = static_cast<std::uint8_t>((sample & 0xF0) | period >> 8);
+    cell[1] = static_cast<std::uint8_t>(period);
+    cell[2] = static_cast<std::uint8_t>((sample & 0x0F) << 4 | command);
+    cell[3] = parameter;
+  }
+  std::uint32_t SampleDataStart() const { return HeaderBytes() + Patterns() * PatternBytes(); }
 
   std::vector<std::uint8_t> Bytes() {
     Cell(0, 0, 0);  // sizes the patterns
-    std::vector<std::uint8_t> b(1084);
+    std::vector<std::uint8_t> b(HeaderBytes());
     PutText(b, 0, title.substr(0, 20));
-    for (unsigned i = 0; i < 31; ++i) {
+    for (unsigned i = 0; i < SampleCount(); ++i) {
       const ModSample& s = samples[i];
       const std::size_t h = 20 + 30 * i;
       PutText(b, h, s.name.substr(0, 22));
@@ -247,13 +261,14 @@ struct ModFile {
       PutBigEndian16(b, h + 26, s.loopStart);
       PutBigEndian16(b, h + 28, s.loopLength);
     }
-    b[950] = songLength;
-    b[951] = restart;
-    std::copy(orders.begin(), orders.end(), b.begin() + 952);
-    PutText(b, 1080, tag.substr(0, 4));
+    const std::size_t songLengthAt = soundtracker ? 470 : 950;
+    b[songLengthAt] = songLength;
+    b[songLengthAt + 1] = restart;
+    std::copy(orders.begin(), orders.end(), b.begin() + static_cast<std::ptrdiff_t>(songLengthAt + 2));
+    if (!soundtracker) PutText(b, 1080, tag.substr(0, 4));
     for (unsigned p = 0; p < Patterns(); ++p) b.insert(b.end(), patterns[p].begin(), patterns[p].end());
-    for (const ModSample& s : samples) {
-      for (unsigned k = 0; k < 2u * s.words; ++k) b.push_back(static_cast<std::uint8_t>(s.seed + k));
+    for (unsigned i = 0; i < SampleCount(); ++i) {
+      for (unsigned k = 0; k < 2u * samples[i].words; ++k) b.push_back(static_cast<std::uint8_t>(samples[i].seed + k));
     }
     b.resize(b.size() - cutFromEnd);
     return b;
@@ -307,7 +322,9 @@ struct XmFile {
   int instrumentCountOverride = -1;
 
   // The file, padded at its end to the 1,084 bytes every load reads first; `dataEnd` gets
-  // the size before the padding (where the last sample ends).
+  // the size before the padding (where the last sample ends). Versions before 1.04 keep the
+  // instruments' headers before the patterns and all sample data after them; 1.02 counts a
+  // pattern's rows in a byte (rows - 1) in a header of 8 bytes.
   std::vector<std::uint8_t> Bytes(std::size_t* dataEnd = nullptr) const {
     std::vector<std::uint8_t> b(0x3C + headerSize);
     PutText(b, 0, "Extended Module: ");
@@ -325,15 +342,9 @@ struct XmFile {
     Put16(b, 0x4C, tempo);
     Put16(b, 0x4E, bpm);
     for (std::size_t i = 0; i < orders.size() && 0x50 + i < b.size(); ++i) b[0x50 + i] = orders[i];
-    for (const XmPattern& p : patterns) {
-      std::vector<std::uint8_t> h(std::max<std::uint32_t>(p.headerLength, 9));
-      Put32(h, 0, p.headerLength);
-      Put16(h, 5, p.rows);
-      Put16(h, 7, static_cast<std::uint16_t>(p.packedSizeOverride != 0xFFFFFFFF ? p.packedSizeOverride : p.packed.size()));
-      h.resize(p.headerLength);
-      b.insert(b.end(), h.begin(), h.end());
-      b.insert(b.end(), p.packed.begin(), p.packed.end());
-    }
+    const bool patternsFirst = version >= 0x0104;
+    if (patternsFirst) AppendPatterns(b);
+    std::vector<std::uint8_t> data;
     for (const XmInstrument& in : instruments) {
       std::vector<std::uint8_t> h(std::max<std::uint32_t>(in.headerSize, 263));
       Put32(h, 0, in.headerSize);
@@ -357,11 +368,39 @@ struct XmFile {
         sh.resize(in.sampleHeaderSize);
         b.insert(b.end(), sh.begin(), sh.end());
       }
-      for (const XmSample& s : in.samples) b.insert(b.end(), s.data.begin(), s.data.end());
+      for (const XmSample& s : in.samples) data.insert(data.end(), s.data.begin(), s.data.end());
+      if (patternsFirst) {
+        b.insert(b.end(), data.begin(), data.end());
+        data.clear();
+      }
     }
+    if (!patternsFirst) AppendPatterns(b);
+    b.insert(b.end(), data.begin(), data.end());
     if (dataEnd) *dataEnd = b.size();
     if (b.size() < 1084) b.resize(1084);
     return b;
+  }
+
+ private:
+  void AppendPatterns(std::vector<std::uint8_t>& b) const {
+    const bool byteRows = version == 0x0102;
+    for (const XmPattern& p : patterns) {
+      const std::uint32_t headerLength = byteRows && p.headerLength == 9 ? 8 : p.headerLength;
+      std::vector<std::uint8_t> h(std::max<std::uint32_t>(headerLength, 9));
+      Put32(h, 0, headerLength);
+      const auto packedSize =
+          static_cast<std::uint16_t>(p.packedSizeOverride != 0xFFFFFFFF ? p.packedSizeOverride : p.packed.size());
+      if (byteRows) {
+        h[5] = static_cast<std::uint8_t>(p.rows - 1);
+        Put16(h, 6, packedSize);
+      } else {
+        Put16(h, 5, p.rows);
+        Put16(h, 7, packedSize);
+      }
+      h.resize(headerLength);
+      b.insert(b.end(), h.begin(), h.end());
+      b.insert(b.end(), p.packed.begin(), p.packed.end());
+    }
   }
 };
 

@@ -32,7 +32,8 @@ XmSample Xs(std::vector<std::uint8_t> data, std::uint8_t type = 0) {
 }
 
 TEST(XmLoad, VersionCheck) {
-  const std::pair<std::uint16_t, std::uint16_t> cases[] = {{0x0103, 5}, {0x0000, 5}, {0x0104, 0}, {0x0105, 0}};
+  const std::pair<std::uint16_t, std::uint16_t> cases[] = {{0x0101, 5}, {0x0000, 5}, {0x0102, 0},
+                                                           {0x0103, 0}, {0x0104, 0}, {0x0105, 0}};
   for (const auto& [version, error] : cases) {
     ModuleLoad load;
     XmFile file;
@@ -208,11 +209,6 @@ TEST(XmLoad, DataThatIsNotThere) {
       {"header size past the file", [](XmFile&, std::vector<std::uint8_t>& b) { testing::Put32(b, 0x3C, 0x7FFFFF00); }},
       {"header size past 4 GB", [](XmFile&, std::vector<std::uint8_t>& b) { testing::Put32(b, 0x3C, 0xFFFFFFF0); }},
       {"pattern header cut", [](XmFile&, std::vector<std::uint8_t>& b) { b.resize(0x3C + 276 + 5); }},
-      {"packed data past the file",
-       [](XmFile& f, std::vector<std::uint8_t>& b) {
-         f.patterns[0].packedSizeOverride = 5000;
-         b = f.Bytes();
-       }},
       {"pattern header length past the file",
        [](XmFile& f, std::vector<std::uint8_t>& b) {
          f.patterns[0].headerLength = 9;
@@ -224,12 +220,6 @@ TEST(XmLoad, DataThatIsNotThere) {
          withSample(f);
          b = f.Bytes();
          b.resize(b.size() - 4 - 40 - 10);
-       }},
-      {"sample data cut",
-       [&](XmFile& f, std::vector<std::uint8_t>& b) {
-         withSample(f);
-         b = f.Bytes();
-         b.pop_back();
        }},
       {"sample length past the file",
        [&](XmFile& f, std::vector<std::uint8_t>& b) {
@@ -248,6 +238,123 @@ TEST(XmLoad, DataThatIsNotThere) {
     EXPECT_EQ(load.song.PatternBlock, kNoBlock) << c.what;
     EXPECT_EQ(load.song.InstrumentBlock, kNoBlock) << c.what;
   }
+}
+
+// Two patterns and two instruments of two samples each (one looping, one 16-bit), whose
+// data comes out the same from every layout.
+XmFile TwoOfEach(std::uint16_t version) {
+  XmFile file;
+  file.version = version;
+  file.orders = {1, 0};
+  file.patterns = {XmPattern{}, XmPattern{}};
+  file.patterns[0].rows = 32;
+  file.patterns[0].packed = {0x83, 0x31, 0x01, 0x83, 0x32, 0x02};
+  file.patterns[1].packed = {0x98, 0x05, 0x20, 0x80, 0x83, 0x40, 0x02};
+  std::vector<std::uint8_t> ramp(700);
+  for (std::size_t k = 0; k < ramp.size(); ++k) ramp[k] = static_cast<std::uint8_t>(k * 3);
+  XmSample looping = Xs(DeltaEncode8(ramp), 0x01);
+  looping.loopStart = 100;
+  looping.loopLength = 400;
+  XmSample wide = Xs(DeltaEncode16({0x1000, 0x2000, 0x3000, 0x4000, 0x5000}), 0x10);
+  XmInstrument first;
+  first.samples = {looping, wide};
+  XmInstrument second;
+  second.samples = {Xs(DeltaEncode8({9, 8, 7, 6, 5})), looping};
+  file.instruments = {first, second};
+  return file;
+}
+
+// Versions 1.02 and 1.03 keep every instrument's headers first, then the patterns, then all
+// sample data; 1.02 counts a pattern's rows in a byte. The song is the same as from 1.04.
+TEST(XmLoad, OlderLayouts) {
+  ModuleLoad reference;
+  ASSERT_EQ(reference.Load(TwoOfEach(0x0104).Bytes()), 0);
+  for (std::uint16_t version : {0x0102, 0x0103}) {
+    SCOPED_TRACE(version);
+    ModuleLoad load;
+    std::size_t end = 0;
+    const std::vector<std::uint8_t> bytes = TwoOfEach(version).Bytes(&end);
+    ASSERT_EQ(load.Load(bytes), 0);
+    EXPECT_EQ(load.song.ModuleBytes, end);
+    EXPECT_EQ(load.song.MissingBytes, 0u);
+    EXPECT_EQ(load.song.PatternLastRow[0], 31);
+    EXPECT_EQ(load.song.PatternLastRow[1], 63);
+    for (unsigned p = 0; p < 2; ++p) {
+      EXPECT_EQ(load.PackedRows(p, 0, 32), reference.PackedRows(p, 0, 32)) << "pattern " << p;
+    }
+    for (unsigned i = 0; i < 2; ++i) {
+      for (unsigned s = 0; s < 2; ++s) {
+        const SampleRecord got = load.Sample(i, s);
+        const SampleRecord want = reference.Sample(i, s);
+        EXPECT_EQ(got.CardAddress, want.CardAddress) << i << " " << s;
+        EXPECT_EQ(got.SampleEnd, want.SampleEnd) << i << " " << s;
+        EXPECT_EQ(got.LoopType, want.LoopType) << i << " " << s;
+        EXPECT_EQ(load.CardBytes(got.CardAddress, got.SampleEnd + 1), reference.CardBytes(want.CardAddress, want.SampleEnd + 1))
+            << i << " " << s;
+      }
+    }
+  }
+  ModuleLoad songOnly;  // without records the instrument headers are still passed over
+  ASSERT_EQ(songOnly.Load(TwoOfEach(0x0103).Bytes(), 0, /*skipSamples=*/1), 0);
+  EXPECT_EQ(songOnly.PackedRows(1, 0, 1), reference.PackedRows(1, 0, 1));
+  EXPECT_EQ(songOnly.song.InstrumentBlock, kNoBlock);
+}
+
+// A file cut short in its sample data loads, the samples stopping where the data does; in
+// 1.04 that needs the cut to fall in the last instrument, since each instrument's records
+// come after the one before's data.
+TEST(XmCutShort, SampleData) {
+  {
+    ModuleLoad load;
+    std::size_t end = 0;
+    std::vector<std::uint8_t> bytes = TwoOfEach(0x0104).Bytes(&end);
+    bytes.resize(end - 700 + 250);  // the last sample has 250 of its 700 bytes
+    ASSERT_EQ(load.Load(bytes), 0);
+    EXPECT_EQ(load.song.ModuleBytes, bytes.size());
+    EXPECT_EQ(load.song.MissingBytes, 450u);
+    const SampleRecord s = load.Sample(1, 1);
+    EXPECT_EQ(s.SampleLength, 250u);
+    EXPECT_EQ(s.SampleEnd, 250u);  // in its loop (100 to 500): the loop stops there
+    EXPECT_EQ(s.LoopType, 1);
+    EXPECT_EQ(load.Sample(1, 0).SampleEnd, 5u);  // whole
+  }
+  {
+    ModuleLoad load;  // cut in the first instrument's data: the second's records are not there
+    std::size_t end = 0;
+    std::vector<std::uint8_t> bytes = TwoOfEach(0x0104).Bytes(&end);
+    bytes.resize(end - 1000);
+    EXPECT_EQ(load.Load(bytes), 2);
+    EXPECT_EQ(load.song.InstrumentBlock, kNoBlock);
+  }
+  {
+    ModuleLoad load;  // 1.03: every record comes first, so a cut anywhere in the data loads
+    std::size_t end = 0;
+    std::vector<std::uint8_t> bytes = TwoOfEach(0x0103).Bytes(&end);
+    bytes.resize(end - 700 - 5 - 10 - 300);  // 400 bytes into the first sample
+    ASSERT_EQ(load.Load(bytes), 0);
+    EXPECT_EQ(load.Sample(0, 0).SampleEnd, 400u);
+    EXPECT_EQ(load.Sample(0, 0).LoopType, 1);
+    EXPECT_EQ(load.Sample(0, 1).SampleEnd, 0u);  // nothing of the rest: silent
+    EXPECT_EQ(load.Sample(1, 0).SampleEnd, 0u);
+    EXPECT_EQ(load.Sample(1, 1).SampleEnd, 0u);
+    EXPECT_EQ(load.song.MissingBytes, 300u + 10 + 5 + 700);
+  }
+}
+
+TEST(XmCutShort, PatternData) {
+  ModuleLoad load;
+  XmFile file;
+  file.patterns[0].packed = {0x83, 0x31, 0x01, 0x80, 0x80, 0x80, 0x83, 0x32, 0x01};
+  file.patterns[0].packedSizeOverride = 5000;  // the rest is not in the file
+  file.headerSize = 1100;                       // a file longer than detection's read
+  std::size_t end = 0;
+  std::vector<std::uint8_t> bytes = file.Bytes(&end);
+  bytes.resize(end);
+  ASSERT_EQ(load.Load(bytes), 0);
+  EXPECT_EQ(load.PackedRows(0, 0, 1), (std::vector<std::uint8_t>{0x20, 0x40, 0x00, 0x00}));
+  EXPECT_EQ(load.PackedRows(0, 1, 1), (std::vector<std::uint8_t>{0x20, 0x41, 0x00, 0x00}));
+  EXPECT_EQ(load.PackedRows(0, 2, 62), std::vector<std::uint8_t>(62, 0x00));
+  EXPECT_EQ(load.song.MissingBytes, 5000u - 9);
 }
 
 TEST(XmLoad, InstrumentRecords) {
