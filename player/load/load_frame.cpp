@@ -150,9 +150,8 @@ void LoadContext::CountMissingBytes() {
   const std::uint64_t start = state.ModuleOffset;
   const std::uint64_t described = std::max(describedEnd_, start) - start;
   song.DescribedBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(described, 0xFFFFFFFF));
-  song.MissingBytes = describedEnd_ > fileEnd
-                          ? static_cast<std::uint32_t>(std::min<std::uint64_t>(describedEnd_ - fileEnd, song.DescribedBytes))
-                          : 0;
+  const std::uint64_t missing = describedEnd_ > fileEnd ? describedEnd_ - fileEnd : 0;
+  song.MissingBytes = static_cast<std::uint32_t>(std::min<std::uint64_t>(missing, song.DescribedBytes));
 }
 
 std::uint32_t LoadContext::BytesLeftInFile() {
@@ -334,8 +333,9 @@ std::uint16_t LoadModuleFile(LoadContext& load, const char* path, std::uint32_t 
     // Bytes a short file does not have read as zero, not as the last module's header.
     state.HeaderBuffer.fill(0);
     const bool fullHeader = load.ReadModule(std::span<std::uint8_t>(state.HeaderBuffer));
-    const std::size_t headerBytes =
-        fullHeader ? kHeaderBufferBytes : std::min<std::size_t>(load.FilePosition() - state.ModuleOffset, kHeaderBufferBytes);
+    const std::size_t headerBytes = fullHeader ? kHeaderBufferBytes
+                                               : std::min<std::size_t>(load.FilePosition() - state.ModuleOffset,
+                                                                       kHeaderBufferBytes);
     const Detection found = DetectModuleFormat(state.HeaderBuffer, headerBytes);
     if (fullHeader) {
       RunLoader(load, found);

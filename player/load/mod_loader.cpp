@@ -104,8 +104,8 @@ struct ModSampleHeader {
 };
 
 ModSampleHeader SampleHeader(const LoadState& state, unsigned i) {
-  const std::span<const std::uint8_t> h = std::span<const std::uint8_t>(state.HeaderBuffer)
-                                              .subspan(kModSampleHeaders + kModSampleHeaderBytes * i, kModSampleHeaderBytes);
+  const std::size_t at = kModSampleHeaders + kModSampleHeaderBytes * i;
+  const std::span<const std::uint8_t> h = std::span<const std::uint8_t>(state.HeaderBuffer).subspan(at, kModSampleHeaderBytes);
   return ModSampleHeader{h.first(22), WordBigEndian(h, 22), Byte(h, 24), Byte(h, 25), WordBigEndian(h, 26),
                          WordBigEndian(h, 28)};
 }
@@ -264,7 +264,8 @@ void LoadMod(LoadContext& load, ModVariant variant) {
   // load sequence clears it), so no lookup finds a record.
   if (load.state.SkipSamples != 1) {
     ResetCard(load);
-    if (!load.SeekModule(layout.patternData + std::uint32_t{song.ReferencedPatterns} * StoredPatternBytes(song))) return;
+    const std::uint32_t sampleData = layout.patternData + std::uint32_t{song.ReferencedPatterns} * StoredPatternBytes(song);
+    if (!load.SeekModule(sampleData)) return;
     if (!LoadInstruments(load, variant)) return;
   }
   load.AddFilePositionToModuleBytes();

@@ -213,7 +213,8 @@ bool LoadPatterns(LoadContext& load, std::uint32_t& position) {
     // Packed data that the file's end cuts short decodes as far as it goes.
     const std::uint32_t present = packedSize != 0 ? load.ReadAvailableToScratch(packedSize) : 0;
     if (!load.Ok()) return false;
-    position = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{position} + headerLength + packedSize, 0xFFFFFFFFu));
+    const std::uint64_t next = std::uint64_t{position} + headerLength + packedSize;
+    position = static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFFu));
     // Patterns the order list never uses are not stored.
     if (p < song.ReferencedPatterns && !ConvertPattern(load, p, static_cast<std::uint16_t>(present))) return false;
   }
@@ -351,7 +352,8 @@ bool LoadSampleData(LoadContext& load, PendingSample& s) {
 // One instrument's headers from module position `position` on: its record, its envelope
 // block and its sample records, each sample placed in a bank and what its data needs added to
 // `pending`. Advances `position` past the headers.
-bool ReadInstrumentHeaders(LoadContext& load, unsigned i, std::uint32_t& position, std::vector<PendingSample>& pending) {
+bool ReadInstrumentHeaders(LoadContext& load, unsigned i, std::uint32_t& position,
+                           std::vector<PendingSample>& pending) {
   Song& song = load.song;
   const std::uint32_t start = position;
   std::array<std::uint8_t, 4> length{};

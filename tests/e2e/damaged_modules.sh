@@ -11,9 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 modules=()
-for package in tecnoballz-data freedroid-data pachi-data penguin-command pingus-data flobopuyo rafkill-data; do
-  while IFS= read -r f; do [ -f "$f" ] && modules+=("$f"); done < <(dpkg -L "$package" 2>/dev/null | grep -iE '\.(mod|s3m|xm)$')
-done
+while IFS= read -r f; do modules+=("$f"); done < <("$(dirname "$0")/../../scripts/installed-modules")
 if [ ${#modules[@]} -eq 0 ]; then
   echo "SKIP: no modules installed (scripts/install-deps modules)"
   exit 0

@@ -142,7 +142,9 @@ TEST_F(Frame, FailedLoadGivesBackItsBlocks) {
   b.instruments = {S3mBuilder::Instrument::Of(Ramp(16))};
   Bytes pattern;
   for (int row = 0; row < 64; ++row) {
-    for (std::uint8_t ch = 0; ch < 3; ++ch) pattern.insert(pattern.end(), {static_cast<std::uint8_t>(0xE0 | ch), 0x40, 1, 0x20, 1, 6});
+    for (std::uint8_t ch = 0; ch < 3; ++ch) {
+      pattern.insert(pattern.end(), {static_cast<std::uint8_t>(0xE0 | ch), 0x40, 1, 0x20, 1, 6});
+    }
     pattern.push_back(0);
   }
   b.patterns = {pattern, pattern, pattern};

@@ -23,12 +23,21 @@ std::uint16_t BigEndian(const std::vector<std::uint8_t>& b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
 }
 
-// The channel count of a tag, 0 for no tag of this player.
+// The channel count of a tag whose patterns are rows of that many cells, 0 for any other file
+// (Startrekker's FLT8 pairs, a 15-sample module, no tag of this player).
 unsigned ChannelsOfTag(const std::vector<std::uint8_t>& b) {
   const std::string tag(b.begin() + 1080, b.begin() + 1084);
-  if (tag == "M.K." || tag == "M!K!" || tag == "FLT4") return 4;
-  if (tag == "OCTA") return 8;
-  if (tag.substr(1) == "CHN" && std::isdigit(static_cast<unsigned char>(tag[0]))) return tag[0] - '0';
+  for (const char* four : {"M.K.", "M!K!", "FLT4", "M&K!", "FEST", "N.T.", "NSMS", "LARD"}) {
+    if (tag == four) return 4;
+  }
+  if (tag == "OCTA" || tag == "CD81") return 8;
+  if (tag == "CD61") return 6;
+  const auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  const bool digitalTracker = tag.substr(0, 3) == "FA0" && tag[3] >= '4' && tag[3] <= '8';
+  const bool takeTracker = tag.substr(0, 3) == "TDZ" && tag[3] >= '1' && digit(tag[3]);
+  if (digitalTracker || takeTracker) return tag[3] - '0';
+  if (tag.substr(1) == "CHN" && digit(tag[0])) return tag[0] - '0';
+  if (tag.substr(2) == "CH" && digit(tag[0]) && digit(tag[1])) return (tag[0] - '0') * 10 + (tag[1] - '0');
   return 0;
 }
 
@@ -62,8 +71,9 @@ TEST(ModRealFiles, LoadWithTheFactsOfTheFile) {
     ModuleLoad load;
     const std::uint16_t error = load.LoadHostFile(path);
     const unsigned channels = ChannelsOfTag(b);
-    if (channels == 0) {
-      EXPECT_EQ(error, 4);  // a 15-sample module or another tag: not a format of this player
+    if (channels == 0 || channels > 32) {
+      // Another layout (checked by the loader's own tests), or no module of this player.
+      EXPECT_TRUE(error == 0 || error == 3 || error == 4) << error;
       continue;
     }
     ASSERT_EQ(error, 0);

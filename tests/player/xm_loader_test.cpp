@@ -289,7 +289,8 @@ TEST(XmLoad, OlderLayouts) {
         EXPECT_EQ(got.CardAddress, want.CardAddress) << i << " " << s;
         EXPECT_EQ(got.SampleEnd, want.SampleEnd) << i << " " << s;
         EXPECT_EQ(got.LoopType, want.LoopType) << i << " " << s;
-        EXPECT_EQ(load.CardBytes(got.CardAddress, got.SampleEnd + 1), reference.CardBytes(want.CardAddress, want.SampleEnd + 1))
+        EXPECT_EQ(load.CardBytes(got.CardAddress, got.SampleEnd + 1),
+                  reference.CardBytes(want.CardAddress, want.SampleEnd + 1))
             << i << " " << s;
       }
     }
