@@ -84,6 +84,9 @@ void Show::StartUp() {
   player_->SetGusPort(player_->GetUltrasndPort());
   dos.WriteConsole("/load module");
   moduleLoadResult_ = player_->LoadModule(files::kModule, 0, false);
+  // The player plays a module whose file ends early; the show's own module must be whole, so
+  // one that is not fails as the short read it is.
+  if (moduleLoadResult_ == 0 && player_->CurrentSong().MissingBytes != 0) moduleLoadResult_ = player::kFileReadError;
   dos.WriteConsole("/start sonz");
   if (moduleLoadResult_ != 0) FailurePath(moduleLoadResult_);
 
