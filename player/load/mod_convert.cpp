@@ -1,4 +1,5 @@
-// The MOD period table and the cell conversion table.
+// The MOD period table, the cell conversion table, and the two command sets of 15-sample
+// modules.
 #include "player/load/mod_convert.h"
 
 namespace player {

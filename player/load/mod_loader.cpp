@@ -1,6 +1,7 @@
-// The MOD loader. MOD files keep their sample data after the patterns, so the loader first
-// jumps over the patterns to read and upload the samples, then comes back to convert the
-// patterns. Multi-byte values of the MOD header are big-endian.
+// The MOD loader, for the tagged 31-sample layouts and the tagless 15-sample one. MOD files
+// keep their sample data after the patterns, so the loader first jumps over the patterns to
+// read and upload the samples, then comes back to convert the patterns. Multi-byte values of
+// the MOD header are big-endian.
 #include "player/load/mod_loader.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // The XM loader. The file is read front to back: header and order table, the patterns with
 // their own row counts, then per instrument its header, its sample headers and the sample
-// data, delta-decoded in 64 KB pieces on its way to card memory.
+// data, delta-decoded in 64 KB pieces on its way to card memory (versions 1.02 and 1.03: all
+// instrument headers, the patterns, then all sample data). Data a file cut short lacks is
+// silence.
 #include "player/load/xm_loader.h"
 
 #include <algorithm>
