@@ -1,6 +1,6 @@
 #!/bin/bash
 # Damaged modules: the installed real modules cut short at several points and with bytes
-# flipped in their headers and anywhere, each run through gf1play --info and a short --wav.
+# flipped in their headers and anywhere, each run through a short gf1play --info and --wav.
 # Every run ends with exit code 0 (loaded, perhaps cut short) or 1 (a LoadError), in time,
 # and without a sanitizer report; given a sanitizer build folder this checks the loaders'
 # memory safety on real damage. The damage is the same on every run (seeded by file name).
@@ -52,7 +52,7 @@ check() {  # name, exit code, stderr file
 for f in "$work"/damaged/*; do
   name=$(basename "$f")
   files=$((files + 1))
-  timeout 300 "$gf1play" "$f" --info >"$work/out" 2>"$work/err"
+  timeout 60 "$gf1play" "$f" --info --max-seconds 1 >"$work/out" 2>"$work/err"
   rc=$?
   check "$name --info" "$rc" "$work/err"
   [ "$rc" -eq 0 ] || continue
@@ -66,7 +66,7 @@ for f in "$work"/damaged/*; do
   case "$name" in
     *.cut*) [ "$warnings" -eq 1 ] || { echo "FAIL: $name loaded as whole"; failures=$((failures + 1)); } ;;
   esac
-  timeout 300 "$gf1play" "$f" --wav "$work/out.wav" --max-seconds 1 >/dev/null 2>"$work/err"
+  timeout 60 "$gf1play" "$f" --wav "$work/out.wav" --max-seconds 1 >/dev/null 2>"$work/err"
   check "$name --wav" "$?" "$work/err"
 done
 echo "damaged modules: $files files from ${#modules[@]} modules, $loaded loaded, $((files - loaded)) refused, $failures failures"
