@@ -14,7 +14,6 @@
 #include "host/web/web_sound.h"
 #include "machine/gf1.h"
 #include "machine/machine.h"
-#include "player/load/load_frame.h"
 #include "player/player.h"
 
 namespace host::web {
@@ -61,7 +60,7 @@ bool WithModule(const std::string& shownName, const std::function<void(machine::
     player::Player p(m);
     const std::uint8_t error = LoadSong(p, kModuleFile, true);
     if (error != 0) {
-      ShowMessage(shownName + ": " + player::LoadErrorText(error));
+      ShowMessage(shownName + ": " + player::Player::LoadErrorText(error));
       return;
     }
     loaded = true;
