@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace host {
 
@@ -22,10 +23,8 @@ std::string Written(double value) {
   return text;
 }
 
-}  // namespace
-
-CLI::Validator NumberBetween(double low, double high, bool whole) {
-  const std::string range = Written(low) + " to " + Written(high);
+CLI::Validator Between(double low, double high, bool whole, const std::string& unit) {
+  const std::string range = Written(low) + " to " + Written(high) + (unit.empty() ? "" : " " + unit);
   return CLI::Validator(
       [low, high, whole, range](std::string& value) -> std::string {
         const char* kind = whole ? "a whole number" : "a number";
@@ -44,24 +43,40 @@ CLI::Validator NumberBetween(double low, double high, bool whole) {
       range);
 }
 
+// The help on standard output, ending its last line (a footer's last line has no break).
+void PrintHelp(const std::string& help) {
+  std::fputs(help.c_str(), stdout);
+  if (!help.empty() && help.back() != '\n') std::fputc('\n', stdout);
+}
+
+}  // namespace
+
+CLI::Validator NumberBetween(double low, double high, bool whole) { return Between(low, high, whole, ""); }
+
+CLI::Validator SecondsBetween(double low, double high) { return Between(low, high, false, "seconds"); }
+
 std::string UsageErrorLine(std::string_view program, std::string what) {
   std::replace(what.begin(), what.end(), '\n', ' ');
   while (!what.empty() && what.back() == ' ') what.pop_back();
   return std::string(program) + ": " + what + " (" + std::string(program) + " --help lists the options)";
 }
 
+int ReportUsageError(std::string_view program, std::string what) {
+  std::fprintf(stderr, "%s\n", UsageErrorLine(program, std::move(what)).c_str());
+  return 2;
+}
+
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* argv, std::string_view program) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
+    PrintHelp(app.help());
     return 0;
   } catch (const CLI::CallForAllHelp&) {
-    std::fputs(app.help("", CLI::AppFormatMode::All).c_str(), stdout);
+    PrintHelp(app.help("", CLI::AppFormatMode::All));
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s\n", UsageErrorLine(program, e.what()).c_str());
-    return 2;
+    return ReportUsageError(program, e.what());
   }
   return std::nullopt;
 }

@@ -18,6 +18,10 @@ namespace host {
 // with `whole`, a whole number.
 CLI::Validator NumberBetween(double low, double high, bool whole = false);
 
+// A number of seconds from `low` to `high`, the message naming that range with its unit
+// ("-1 is outside 0 to 600 seconds").
+CLI::Validator SecondsBetween(double low, double high);
+
 // Parses the command line. Nullopt: go on. Otherwise the exit code, the help printed on
 // standard output (0), or a usage error printed as one line on standard error (2):
 // "PROGRAM: what is wrong (PROGRAM --help lists the options)".
@@ -25,5 +29,9 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, const char* const* 
 
 // The one line of a usage error, as ParseCommandLine prints it (without the line break).
 std::string UsageErrorLine(std::string_view program, std::string what);
+
+// Prints a usage error found after the parse (a check between options) as ParseCommandLine
+// prints its own; returns their exit code, 2.
+int ReportUsageError(std::string_view program, std::string what);
 
 }  // namespace host

@@ -3,6 +3,7 @@
 // the help is, and exit code 2.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,9 @@
 
 namespace host {
 
-struct Gf1PlayCommandLine {
-  enum class Outcome { kRun, kExit };
-  Outcome outcome = Outcome::kRun;
-  int exitCode = 0;
-  std::string text;      // the help (standard output) or the error line (standard error)
-  Gf1PlayOptions options;
-};
-
-Gf1PlayCommandLine ParseGf1PlayCommandLine(int argc, const char* const* argv);
+// Reads gf1play's command line into `options`. Nullopt: play. Otherwise the exit code, with
+// the help printed on standard output (0) or a usage error as one line on standard error (2).
+std::optional<int> ParseGf1PlayCommandLine(int argc, const char* const* argv, Gf1PlayOptions& options);
 
 // The module paths of a playlist's text: one a line, blank lines and lines starting with #
 // skipped, relative paths taken from `folder`.
