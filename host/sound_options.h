@@ -24,7 +24,8 @@ struct SoundOptions {
   double LinearGain() const;
 };
 
-// Adds --gain DB, --lowpass, --rate HZ and --float to a command line.
+// Adds --gain DB, --lowpass, --rate HZ and --float to a command line; the help gives the
+// gain `options` holds as the default.
 void AddSoundOptions(CLI::App& app, SoundOptions& options);
 
 }  // namespace host

@@ -1,9 +1,10 @@
 #!/bin/bash
 # gf1play's command line end to end: usage errors are one line and exit code 2; a list plays
 # past a file that does not load and exits 1; --info's duration is what --wav renders; --start
-# lands on the samples of the whole render; --loops counts its passes; a WAV stream on
-# standard output reads in sox and ffmpeg where they are installed; --out names formats by
-# extension and fills a folder; nothing is left behind by a failed render.
+# lands on the samples of the whole render; --loops counts its passes; the default gain is the
+# one --help gives, applied to the card's 0 dB output; a WAV stream on standard output reads in
+# sox and ffmpeg where they are installed; --out names formats by extension and fills a
+# folder; nothing is left behind by a failed render.
 set -u
 build="${1:?build folder}"
 gf1play="$build/gf1play"
@@ -80,6 +81,29 @@ if abs((n - m) / 44100 - 30) > 0.02 or whole[offset:] != start:
 t, _ = frames("twice.wav")
 if t < 1.5 * n:
     print(f"--loops 2: {t} frames against {n} for one pass"); ok = False
+sys.exit(0 if ok else 1)
+PY
+# --- the default gain: the card's 0 dB output scaled by what --help says --------------------
+default_db=$("$gf1play" --help | sed -n 's/.*--gain.*(default \([-0-9.]*\)).*/\1/p')
+[ -n "$default_db" ] || fail "--help gives no default gain"
+"$gf1play" "$song" --wav "$work/zero.wav" --gain 0 --max-seconds 20 2>/dev/null || fail "--gain 0 failed"
+"$gf1play" "$song" --wav "$work/default.wav" --max-seconds 20 2>/dev/null || fail "the default gain failed"
+python3 - "$work" "${default_db:-0}" <<'PY' || fail "the default render is not the 0 dB render at the default gain"
+import sys, wave
+from array import array
+work, db = sys.argv[1], float(sys.argv[2])
+def samples(name):
+    with wave.open(f"{work}/{name}") as w:
+        return array("h", w.readframes(w.getnframes()))
+zero, default = samples("zero.wav"), samples("default.wav")
+factor = 10 ** (db / 20)
+rails = lambda s: s.count(32767) + s.count(-32768)
+# Where the 0 dB render did not clip, the default is its sample times the gain (to the rounding).
+off = sum(1 for a, b in zip(zero, default) if abs(a) < 32767 and abs(round(a * factor) - b) > 1)
+ok = len(zero) == len(default) and off == 0 and db < 0 and rails(default) <= rails(zero)
+if not ok:
+    print(f"default {db} dB: {len(default)} samples against {len(zero)}, {off} not scaled, "
+          f"clipped {rails(default)} against {rails(zero)} at 0 dB")
 sys.exit(0 if ok else 1)
 PY
 if "$gf1play" "$song" --wav "$work/late.wav" --start 100000 2>/dev/null; then fail "--start past the end exited 0"; fi

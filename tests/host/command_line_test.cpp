@@ -1,12 +1,15 @@
-// The show's command line: usage errors as one line with exit code 2 and the option's real
-// range, ULTRASND values the card can take, and the key names a script may use.
+// The commands' command lines: the show's usage errors as one line with exit code 2 and the
+// option's real range, ULTRASND values the card can take, the key names a script may use;
+// gf1play's gain against the show's.
 #include <gtest/gtest.h>
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <sstream>
 
 #include "host/command_line.h"
+#include "host/gf1play_options.h"
 #include "host/key_script.h"
 #include "host/options.h"
 #include "host/show_runner.h"
@@ -19,19 +22,35 @@ struct Parsed {
   std::string error;
 };
 
+// `args` after the program's name, as main receives them.
+std::vector<const char*> Argv(const char* program, const std::vector<std::string>& args) {
+  std::vector<const char*> argv{program};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return argv;
+}
+
 // Parses `args` with zorbeline's options; what it would print on standard error.
-Parsed ParseZorbeline(std::vector<std::string> args) {
+Parsed ParseZorbeline(const std::vector<std::string>& args, ShowCommandOptions* showOut = nullptr) {
   CLI::App app{"zorbeline"};
   ZorbelineOptions options;
   AddZorbelineOptions(app, options);
   ShowCommandOptions show;
   AddShowCommandOptions(app, show);
-  args.insert(args.begin(), "zorbeline");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
+  const std::vector<const char*> argv = Argv("zorbeline", args);
   ::testing::internal::CaptureStderr();
   Parsed p;
   p.exit = ParseCommandLine(app, static_cast<int>(argv.size()), argv.data(), "zorbeline");
+  p.error = ::testing::internal::GetCapturedStderr();
+  if (showOut != nullptr) *showOut = show;
+  return p;
+}
+
+// Parses `args` with gf1play's options.
+Parsed ParseGf1play(const std::vector<std::string>& args, Gf1PlayOptions& options) {
+  const std::vector<const char*> argv = Argv("gf1play", args);
+  ::testing::internal::CaptureStderr();
+  Parsed p;
+  p.exit = ParseGf1PlayCommandLine(static_cast<int>(argv.size()), argv.data(), options);
   p.error = ::testing::internal::GetCapturedStderr();
   return p;
 }
@@ -63,6 +82,38 @@ TEST(ShowCommandLine, UsageErrorsAreOneLineWithTheRealRangeAndExitCode2) {
   const Parsed fine = ParseZorbeline({"--seed", "7", "--scale", "2", "--ultrasnd", "", "--keys", "1:Left-down"});
   EXPECT_EQ(fine.exit, std::nullopt) << fine.error;
   EXPECT_EQ(fine.error, "");
+}
+
+TEST(CommandLines, Gf1playPlaysBelowTheShowsZeroDecibelsUnlessTold) {
+  // The show leaves the card's sum as it is.
+  ShowCommandOptions show;
+  ASSERT_EQ(ParseZorbeline({}, &show).exit, std::nullopt);
+  EXPECT_EQ(show.sound.gainDb, 0.0);
+
+  // gf1play starts below it, and says so in its help.
+  Gf1PlayOptions byDefault;
+  ASSERT_EQ(ParseGf1play({"song.mod"}, byDefault).exit, std::nullopt);
+  EXPECT_EQ(byDefault.sound.gainDb, kGf1PlayGainDb);
+  EXPECT_LT(byDefault.sound.gainDb, show.sound.gainDb);
+  Gf1PlayOptions forHelp;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(ParseGf1play({"--help"}, forHelp).exit, 0);
+  const std::string help = ::testing::internal::GetCapturedStdout();
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "(default %g)", kGf1PlayGainDb);
+  const std::size_t gain = help.find("--gain");
+  ASSERT_NE(gain, std::string::npos);
+  EXPECT_NE(help.find(shown, gain), std::string::npos) << help;
+  EXPECT_EQ(help.back(), '\n');
+
+  // An explicit 0 dB is the card's level exactly: a factor of one, nothing rounded away.
+  Gf1PlayOptions told;
+  ASSERT_EQ(ParseGf1play({"song.mod", "--gain", "0"}, told).exit, std::nullopt);
+  EXPECT_EQ(told.sound.gainDb, 0.0);
+  EXPECT_EQ(told.sound.LinearGain(), 1.0);
+  Gf1PlayOptions louder;
+  ASSERT_EQ(ParseGf1play({"song.mod", "--gain", "3.5"}, louder).exit, std::nullopt);
+  EXPECT_EQ(louder.sound.gainDb, 3.5);
 }
 
 TEST(ShowCommandLine, UltrasndTakesFiveNumbersTheCardCanBeSetTo) {
