@@ -14,7 +14,7 @@ CLANG      := clang-$(CLANG_VERSION)
 CLANGXX    := clang++-$(CLANG_VERSION)
 export CLANG_VERSION
 
-.PHONY: all deps test-deps configure build run test test-asan bench fuzz web serve-web clean
+.PHONY: all deps test-deps configure build run test test-asan bench fuzz tidy web serve-web clean
 
 all: build
 
@@ -60,6 +60,14 @@ fuzz: test-deps
 	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$corpus $$seeds || exit 1; \
 	done
+
+# .clang-tidy's checks over every source of the build (a few minutes); any finding fails.
+# The build's compile commands are g++'s, hence the unknown warning options are let be.
+tidy: build
+	@scripts/install-deps lint
+	@run-clang-tidy-$(CLANG_VERSION) -p $(BUILD) -j $(JOBS) -quiet -clang-tidy-binary clang-tidy-$(CLANG_VERSION) \
+	  -extra-arg=-Wno-unknown-warning-option >$(BUILD)/tidy.log 2>&1 || { grep -E 'error:' $(BUILD)/tidy.log; exit 1; }
+	@echo "tidy: no findings"
 
 # The site: the show's files come from the asset generator of the native build; the program
 # is built with Emscripten (its node needs Debian's acorn, found through NODE_PATH). The

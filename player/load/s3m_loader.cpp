@@ -21,6 +21,7 @@ constexpr std::uint8_t kMarkerOrder = 0xFE;
 constexpr std::uint8_t kEndOrder = 0xFF;
 constexpr std::uint8_t kDefaultPanMarker = 0xFC;
 constexpr std::uint16_t kDisabled = 0xFF;
+static_assert(kDisabled >= kMaxChannels, "a disabled channel is past the model's channels");
 
 // Header fields.
 constexpr std::size_t kOrderCountAt = 0x20;
@@ -200,7 +201,7 @@ bool DecodeS3mPattern(LoadContext& load, std::span<const std::uint8_t> packed,
         break;
       }
       const std::uint16_t channel = channelMap[f & 0x1F];
-      if (channel == kDisabled || channel >= kMaxChannels) {
+      if (channel >= kMaxChannels) {  // a disabled channel too
         at += fieldBytes;
         continue;
       }

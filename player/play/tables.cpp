@@ -48,9 +48,9 @@ SemitoneMapType MakeSemitoneMap() {
   SemitoneMapType map{};
   for (std::size_t x = 0; x < map.size(); ++x) {
     std::uint8_t semitone = 11;
-    for (std::uint8_t s = 0; s < kLowerBounds.size(); ++s) {
+    for (std::size_t s = 0; s < kLowerBounds.size(); ++s) {
       if (x >= kLowerBounds[s]) {
-        semitone = s;
+        semitone = static_cast<std::uint8_t>(s);
         break;
       }
     }

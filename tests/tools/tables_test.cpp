@@ -75,7 +75,7 @@ TEST_F(BumpScene, TheTurbineLightsUpWell) {
   std::set<std::uint8_t> shades;
   double sum = 0;
   int inside = 0;
-  for (int y = 0; y < 236 && y < 200; ++y)
+  for (int y = 0; y < 200; ++y)  // the square's rows 0..235, cut at the page's bottom
     for (int x = 0; x < 246; ++x) {
       shades.insert(lit[y * 320 + x]);
       sum += lit[y * 320 + x];
