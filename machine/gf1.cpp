@@ -281,9 +281,12 @@ bool Gf1::ChangesTheSound(std::uint8_t reg) { return reg <= 0x0E || reg == 0x4C;
 bool Gf1::CanArmVoiceIrqs(std::uint8_t reg) { return reg == 0x00 || reg == 0x0D || reg == 0x0E || reg == 0x4C; }
 
 void Gf1::WriteRegister(std::uint8_t reg, std::uint16_t value) {
-  // The frames before a write that changes the sound are rendered with the old state; the
-  // timer, DMA and memory-address registers change nothing the voices play.
-  if (ChangesTheSound(reg)) {
+  // The frames before a write that changes the sound are rendered with the old state (a
+  // voice's own register: that voice's frames); the timer, DMA and memory-address registers
+  // change nothing the voices play.
+  if (reg <= 0x0D) {
+    CatchUpSelectedVoice();
+  } else if (ChangesTheSound(reg)) {
     CatchUp();
   } else {
     CatchUpForVoiceIrqs();
@@ -295,14 +298,20 @@ void Gf1::WriteRegister(std::uint8_t reg, std::uint16_t value) {
   } else if (reg >= 0x40 && reg < 0x80) {
     WriteGlobalRegister(reg, value);
   }
-  if (voiceIrqsArmed_ || CanArmVoiceIrqs(reg)) ScheduleIrqWatch();
+  // While no voice is armed, a voice's own control registers can arm only that voice.
+  const int selected = voiceSelect_ & 31;
+  const bool selectedOnly = reg == 0x00 || reg == 0x0D;
+  if (voiceIrqsArmed_ ||
+      (CanArmVoiceIrqs(reg) && (!selectedOnly || (selected < activeVoices_ && CouldRaiseIrqs(voices_[selected]))))) {
+    ScheduleIrqWatch();
+  }
 }
 
 std::uint16_t Gf1::ReadRegister(std::uint8_t reg) {
   // Voice registers read back at 80h..8Dh; the write numbers read the same.
   const std::uint8_t voiceReg = reg >= 0x80 ? static_cast<std::uint8_t>(reg - 0x80) : reg;
   if (voiceReg <= 0x0D) {
-    CatchUp();  // the running address, volume and stop bits as of now
+    CatchUpSelectedVoice();  // the running address, volume and stop bits as of now
     return ReadVoiceRegister(voices_[voiceSelect_ & 31], voiceReg);
   }
   CatchUpForVoiceIrqs();
@@ -438,14 +447,17 @@ void Gf1::SetActiveVoices(int voices) {
   voices = std::clamp(voices, kMinActiveVoices, kVoiceCount);
   const unsigned rate = kVoiceRateHz / static_cast<unsigned>(voices);
   activeVoices_ = voices;
-  if (rate == rateHz_) return;
-  // The new rate starts where the last frame at the old one ended.
-  FlushFrames();
-  epoch_ = FrameTime(framesSinceEpoch_);
-  framesBeforeEpoch_ += framesSinceEpoch_;
-  framesSinceEpoch_ = 0;
-  rateHz_ = rate;
-  nextFrameDue_ = 0;
+  if (rate != rateHz_) {
+    // The new rate starts where the last frame at the old one ended.
+    FlushFrames();
+    epoch_ = FrameTime(framesSinceEpoch_);
+    framesBeforeEpoch_ += framesSinceEpoch_;
+    framesSinceEpoch_ = 0;
+    rateHz_ = rate;
+    nextFrameDue_ = 0;
+  }
+  // Every voice was rendered to now before the change; one that joins starts from here.
+  voiceFrames_.fill(framesSinceEpoch_);
 }
 
 std::uint8_t Gf1::ReadIrqSource() {

@@ -7,11 +7,15 @@
 // voice's registers, and the IRQ sources while a voice could raise one) it renders its output
 // up to the current virtual time, so every write lands on the frame it would have hit on the
 // real chip. Timer, DMA and other accesses that neither change nor read the sound leave the
-// frames due to be rendered in one longer block later, with the same result. A frame is one
-// output sample of the chip (all active voices once), produced at 617,400 / active voices
-// per second.
+// frames due to be rendered in one longer block later, with the same result. A voice's own
+// registers concern only that voice: an access to them brings that voice alone up to now
+// (the others follow at the next access that needs them all), so a player programming its
+// voices one after another does not make every voice render a frame or two each time. A
+// frame is one output sample of the chip (all active voices once), produced at
+// 617,400 / active voices per second.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -93,9 +97,16 @@ class Gf1 : public PortDevice, private DmaDevice {
   bool Silent() const { return silent_; }
   unsigned OutputRate() const { return rateHz_; }
   int ActiveVoices() const { return activeVoices_; }
-  // Frames rendered so far: those due by the last access that rendered, which may be behind
-  // now (RenderToNow catches up).
+  // Frames rendered so far, every voice in them: those due by the last access that rendered
+  // them all, which may be behind now (RenderToNow catches up).
   std::uint64_t FramesRendered() const { return framesBeforeEpoch_ + framesSinceEpoch_; }
+  // The frames one voice has been rendered to (counted like FramesRendered): at least
+  // FramesRendered, and up to the last access to its registers.
+  std::uint64_t VoiceFramesRendered(int voice) const {
+    return framesBeforeEpoch_ + std::max(framesSinceEpoch_, voiceFrames_[voice & 31]);
+  }
+  // The frames (counted like FramesRendered) due by virtual time `time`, at the current rate.
+  std::uint64_t FramesDueBy(Nanoseconds time) const { return framesBeforeEpoch_ + FramesDue(time); }
   // The earliest virtual time by which `totalFrames` frames (counted like FramesRendered) are
   // due, at the current rate.
   Nanoseconds TimeOfFrameCount(std::uint64_t totalFrames) const;
@@ -208,15 +219,26 @@ class Gf1 : public PortDevice, private DmaDevice {
   // Sound engine (gf1_voice.cpp).
   std::uint64_t FramesDue(Nanoseconds now) const;
   Nanoseconds FrameTime(std::uint64_t framesSinceEpoch) const;
-  // Renders every frame due by now into the pending output (the sink gets them later).
+  // The frames (since the epoch) due by now.
+  std::uint64_t FramesDueNow();
+  // Renders every voice to now and every frame due by now into the pending output (the sink
+  // gets them later).
   void CatchUp();
+  // Renders the selected voice alone to now (all of them while a voice IRQ could be raised,
+  // so IRQs keep their order).
+  void CatchUpSelectedVoice();
+  // Opens the accumulator up to `frames` since the epoch (zero for the frames newly in it).
+  void OpenAccumulator(std::uint64_t frames);
+  // Mixes voice i from where it stands to `frames` since the epoch, into the accumulator.
+  void MixVoiceTo(int i, std::uint64_t frames);
+  // Hands the accumulator's frames, every voice in them, to the pending output.
+  void EmitAccumulator();
   // Renders to now only while rendering could raise a voice IRQ, so that an access reading
   // or changing the IRQ state sees it as of its own time; otherwise rendering changes
   // nothing such an access can see.
   void CatchUpForVoiceIrqs() {
     if (voiceIrqsArmed_) CatchUp();
   }
-  void RenderFrames(std::size_t frames);
   void MixVoice(VoiceState& v, MixTarget out, std::size_t frames);
   // A running wave for up to `frames` frames; returns how many it played (fewer when it
   // stopped at the end of a sample without loop; the frame that reached the end counts).
@@ -236,6 +258,7 @@ class Gf1 : public PortDevice, private DmaDevice {
   void StepRamp(VoiceState& v);
   void FlushFrames();
   bool OutputAudible() const;
+  static bool CouldRaiseIrqs(const VoiceState& v);
   void ScheduleIrqWatch();
 
   Clock& clock_;
@@ -284,12 +307,19 @@ class Gf1 : public PortDevice, private DmaDevice {
   Nanoseconds epoch_ = 0;
   std::uint64_t framesSinceEpoch_ = 0;
   std::uint64_t framesBeforeEpoch_ = 0;
-  // The time at which the frame after the last rendered one is due: before it, CatchUp has
-  // nothing to do. 0 when not known (after a rate change).
+  // Frames due by now as last reckoned, and the time at which one more is due: before it the
+  // count stands. 0 when not known (after a rate change).
+  std::uint64_t framesDue_ = 0;
   Nanoseconds nextFrameDue_ = 0;
+  // How far (frames since the epoch) each voice has been mixed; never behind
+  // framesSinceEpoch_ for an active voice.
+  std::array<std::uint64_t, kVoiceCount> voiceFrames_{};
   SoundSink* sink_ = nullptr;
-  std::vector<std::int32_t> mixLeft_;   // the accumulator of one block, left
-  std::vector<std::int32_t> mixRight_;  // and right
+  // The accumulator: the frames from framesSinceEpoch_ on that some voice has been mixed
+  // into (accumulatorFrames_ of them), left and right.
+  std::vector<std::int32_t> mixLeft_;
+  std::vector<std::int32_t> mixRight_;
+  std::size_t accumulatorFrames_ = 0;
   std::vector<std::int32_t> output_;  // finished frames not yet handed to the sink
   bool rendering_ = false;
   bool silent_ = false;

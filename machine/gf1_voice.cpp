@@ -19,7 +19,9 @@ namespace machine {
 
 namespace {
 
-constexpr std::size_t kBlockFrames = 1024;
+// The accumulator holds this many frames at most: a voice that would run further ahead of
+// the others brings them all along first.
+constexpr std::size_t kAccumulatorFrames = 2048;
 // Finished frames are handed to the sink once this many have gathered (and on request).
 constexpr std::size_t kFlushFrames = 4096;
 using gf1_mix::Interpolated;
@@ -132,46 +134,84 @@ void Gf1::SetSilent(bool silent) {
   silent_ = silent;
 }
 
-void Gf1::CatchUp() {
+std::uint64_t Gf1::FramesDueNow() {
   const Nanoseconds now = clock_.Now();
-  if (rendering_ || now < nextFrameDue_) return;
+  if (nextFrameDue_ == 0 || now >= nextFrameDue_) {
+    framesDue_ = FramesDue(now);
+    nextFrameDue_ = TimeOfFrameCount(framesBeforeEpoch_ + framesDue_ + 1);
+  }
+  return framesDue_;
+}
+
+void Gf1::CatchUp() {
+  if (rendering_) return;
+  const std::uint64_t due = FramesDueNow();
+  if (due <= framesSinceEpoch_) return;
   rendering_ = true;
-  const std::uint64_t target = FramesDue(now);
-  std::uint64_t due = target - std::min(target, framesSinceEpoch_);
-  while (due > 0) {
-    const auto frames = static_cast<std::size_t>(std::min<std::uint64_t>(due, kBlockFrames));
-    RenderFrames(frames);
-    framesSinceEpoch_ += frames;
-    due -= frames;
+  while (framesSinceEpoch_ < due) {
+    const std::uint64_t end = std::min<std::uint64_t>(due, framesSinceEpoch_ + kAccumulatorFrames);
+    OpenAccumulator(end);
+    for (int i = 0; i < activeVoices_; ++i) MixVoiceTo(i, end);
+    EmitAccumulator();
     if (output_.size() >= 2 * kFlushFrames) FlushFrames();
   }
-  nextFrameDue_ = TimeOfFrameCount(FramesRendered() + 1);
   rendering_ = false;
 }
 
-void Gf1::FlushFrames() {
-  if (output_.empty()) return;
-  if (sink_ != nullptr) sink_->WriteFrames(output_.data(), output_.size() / 2, rateHz_, FrameTime(framesSinceEpoch_));
-  output_.clear();
-}
-
-void Gf1::RenderFrames(std::size_t frames) {
-  if (mixLeft_.size() < frames) {
-    mixLeft_.resize(frames);
-    mixRight_.resize(frames);
-  }
-  const MixTarget mix{mixLeft_.data(), mixRight_.data()};
-  if (silent_) {
-    if (reset_ & 0x01) {
-      for (int i = 0; i < activeVoices_; ++i) MixVoice(voices_[i], mix, frames);
-    }
+void Gf1::CatchUpSelectedVoice() {
+  const int i = voiceSelect_ & 31;
+  if (voiceIrqsArmed_ || i >= activeVoices_) {
+    // A voice past the active ones is not mixed: nothing of it to render.
+    if (voiceIrqsArmed_) CatchUp();
     return;
   }
-  std::fill_n(mix.left, frames, 0);
-  std::fill_n(mix.right, frames, 0);
-  if (reset_ & 0x01) {
-    for (int i = 0; i < activeVoices_; ++i) MixVoice(voices_[i], mix, frames);
+  if (rendering_) return;
+  const std::uint64_t due = FramesDueNow();
+  if (due <= voiceFrames_[i]) return;
+  if (due - framesSinceEpoch_ > kAccumulatorFrames) {
+    CatchUp();
+    return;
   }
+  rendering_ = true;
+  OpenAccumulator(due);
+  MixVoiceTo(i, due);
+  rendering_ = false;
+}
+
+void Gf1::OpenAccumulator(std::uint64_t frames) {
+  const auto wanted = static_cast<std::size_t>(frames - framesSinceEpoch_);
+  if (wanted <= accumulatorFrames_) return;
+  if (mixLeft_.size() < kAccumulatorFrames) {
+    mixLeft_.resize(kAccumulatorFrames);
+    mixRight_.resize(kAccumulatorFrames);
+  }
+  if (!silent_) {
+    std::fill(mixLeft_.begin() + static_cast<std::ptrdiff_t>(accumulatorFrames_),
+              mixLeft_.begin() + static_cast<std::ptrdiff_t>(wanted), 0);
+    std::fill(mixRight_.begin() + static_cast<std::ptrdiff_t>(accumulatorFrames_),
+              mixRight_.begin() + static_cast<std::ptrdiff_t>(wanted), 0);
+  }
+  accumulatorFrames_ = wanted;
+}
+
+void Gf1::MixVoiceTo(int i, std::uint64_t frames) {
+  std::uint64_t& from = voiceFrames_[i];
+  if (from < framesSinceEpoch_) from = framesSinceEpoch_;
+  if (from >= frames) return;
+  VoiceState& v = voices_[i];
+  // A voice whose wave and volume both stand still adds nothing and changes nothing.
+  if ((reset_ & 0x01) && !((v.control & kStopBits) && (v.rampControl & kStopBits))) {
+    const auto offset = static_cast<std::size_t>(from - framesSinceEpoch_);
+    MixVoice(v, {mixLeft_.data() + offset, mixRight_.data() + offset}, static_cast<std::size_t>(frames - from));
+  }
+  from = frames;
+}
+
+void Gf1::EmitAccumulator() {
+  const std::size_t frames = accumulatorFrames_;
+  framesSinceEpoch_ += frames;
+  accumulatorFrames_ = 0;
+  if (silent_) return;
   const std::size_t first = output_.size();
   output_.resize(first + 2 * frames);
   std::int32_t* out = output_.data() + first;
@@ -179,20 +219,28 @@ void Gf1::RenderFrames(std::size_t frames) {
     std::fill_n(out, 2 * frames, 0);  // a muted output still runs its clock
     return;
   }
+  const std::int32_t* left = mixLeft_.data();
+  const std::int32_t* right = mixRight_.data();
   std::size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 4 <= frames; i += 4) {
     const auto load = [](const std::int32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    const __m128i left = load(mix.left + i);
-    const __m128i right = load(mix.right + i);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi32(left, right));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 4), _mm_unpackhi_epi32(left, right));
+    const __m128i l = load(left + i);
+    const __m128i r = load(right + i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi32(l, r));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 4), _mm_unpackhi_epi32(l, r));
   }
 #endif
   for (; i < frames; ++i) {
-    out[2 * i] = mix.left[i];
-    out[2 * i + 1] = mix.right[i];
+    out[2 * i] = left[i];
+    out[2 * i + 1] = right[i];
   }
+}
+
+void Gf1::FlushFrames() {
+  if (output_.empty()) return;
+  if (sink_ != nullptr) sink_->WriteFrames(output_.data(), output_.size() / 2, rateHz_, FrameTime(framesSinceEpoch_));
+  output_.clear();
 }
 
 void Gf1::MixVoice(VoiceState& v, MixTarget out, std::size_t frames) {
@@ -361,16 +409,17 @@ void Gf1::StepRamp(VoiceState& v) {
   v.volume = static_cast<std::uint16_t>(std::clamp(volume, 0, 4095));
 }
 
+bool Gf1::CouldRaiseIrqs(const VoiceState& v) {
+  return ((v.control & kIrqEnable) && !(v.control & kStopBits)) ||
+         ((v.rampControl & kIrqEnable) && !(v.rampControl & kStopBits));
+}
+
 void Gf1::ScheduleIrqWatch() {
   // Voice IRQs are raised while frames are rendered. While a voice could raise one, an
   // event renders every 16 frames (0.4 ms at 14 voices), so the IRQ reaches the 8259 close
   // to its frame instead of at the next register access.
   bool watching = false;
-  for (int i = 0; i < activeVoices_; ++i) {
-    const VoiceState& v = voices_[i];
-    watching |= ((v.control & kIrqEnable) && !(v.control & kStopBits)) ||
-                ((v.rampControl & kIrqEnable) && !(v.rampControl & kStopBits));
-  }
+  for (int i = 0; i < activeVoices_; ++i) watching |= CouldRaiseIrqs(voices_[i]);
   voiceIrqsArmed_ = watching && (reset_ & 0x01);
   if (!voiceIrqsArmed_) {
     irqWatchEvent_.Cancel();

@@ -92,10 +92,10 @@ class Gf1Bench {
     Reg8(0x00, control);
   }
 
-  // Lets virtual time run until the card has rendered `frames` more frames than it had at
-  // its last register access.
+  // Lets virtual time run until `frames` more frames are due than were at the last register
+  // access, and renders them.
   void RunFrames(std::uint64_t frames) {
-    m->Time().AdvanceTo(Card().TimeOfFrameCount(Card().FramesRendered() + frames));
+    m->Time().AdvanceTo(Card().TimeOfFrameCount(Card().FramesDueBy(m->Now()) + frames));
     m->RenderSoundToNow();
   }
   // Hands everything rendered so far to the sink and forgets it.

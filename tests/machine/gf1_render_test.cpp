@@ -97,7 +97,7 @@ TEST(Gf1Blocks, OneShotVoiceIsSilentFromTheFrameAfterItsEnd) {
   EXPECT_EQ(b.Read8(0x80) & 0x01, 0x01);
 }
 
-TEST(Gf1Lazy, TimerAndIrqAccessesRenderNothingAVoiceWriteRendersToNow) {
+TEST(Gf1Lazy, TimerAndIrqAccessesRenderNothingAVoiceWriteRendersItsVoiceToNow) {
   Gf1Bench b;
   b.Start(14);
   b.Play(0, At(0), At(1000), At(0), 0x08, 1024);
@@ -111,11 +111,15 @@ TEST(Gf1Lazy, TimerAndIrqAccessesRenderNothingAVoiceWriteRendersToNow) {
   b.Read8(0x8F);
   EXPECT_EQ(b.Card().FramesRendered(), before);
   b.Reg16(0x01, 512);
-  // Every frame due by the write's time, and no more.
-  const std::uint64_t rendered = b.Card().FramesRendered();
+  // The voice written: every frame due by the write's time, and no more. The others, and
+  // so the frames with every voice in them, wait for an access that needs them all.
+  const std::uint64_t rendered = b.Card().VoiceFramesRendered(0);
   EXPECT_LE(b.Card().TimeOfFrameCount(rendered), b.m->Now());
   EXPECT_GT(b.Card().TimeOfFrameCount(rendered + 1), b.m->Now());
   EXPECT_GT(rendered, before + 40);  // 1 ms is 44 frames
+  EXPECT_EQ(b.Card().FramesRendered(), before);
+  b.Reg8(0x0E, 0xCD);  // the voice count: all of them, to now
+  EXPECT_EQ(b.Card().FramesRendered(), rendered);
 }
 
 TEST(Gf1Lazy, WithAVoiceIrqArmedTheStatusReadSeesItAtItsFrame) {
