@@ -2,6 +2,9 @@
 // block moves between the address space and a connected device.
 #include "machine/dma.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace machine {
 
 namespace {
@@ -89,22 +92,41 @@ void Dma8237Pair::Serve(int channel) {
   const std::size_t transfers = std::size_t{ch.currentCount} + 1;
   transfer_.assign(transfers * unit, 0);
 
-  // Gather (read transfers) or note the addresses (write transfers) in transfer order.
-  std::vector<std::uint32_t> addresses;
-  addresses.reserve(transfers);
-  for (std::size_t i = 0; i < transfers; ++i) {
-    addresses.push_back(LinearOf(ch, channel));
-    Step(ch);
-  }
-  if (type == TransferType::kRead) {
-    for (std::size_t i = 0; i < transfers; ++i) {
-      for (unsigned b = 0; b < unit; ++b) transfer_[i * unit + b] = memory_.Read8(addresses[i] + b);
+  if (type == TransferType::kRead && !Decrement(ch.mode)) {
+    // A block read counting up is at most a few stretches of the address space, split where
+    // the 16-bit address counter wraps: each is copied whole.
+    std::size_t done = 0;
+    while (done < transfers) {
+      const std::size_t run = std::min<std::size_t>(transfers - done, 0x10000u - ch.currentAddress);
+      const std::uint32_t linear = LinearOf(ch, channel) & (kAddressSpaceBytes - 1);
+      std::uint8_t* to = transfer_.data() + done * unit;
+      if (linear + run * unit <= kAddressSpaceBytes) {
+        std::memcpy(to, memory_.Pointer(linear), run * unit);
+      } else {
+        for (std::size_t i = 0; i < run * unit; ++i) to[i] = memory_.Read8(linear + static_cast<std::uint32_t>(i));
+      }
+      ch.currentAddress = static_cast<std::uint16_t>(ch.currentAddress + run);
+      done += run;
     }
     ch.device->DmaReceive(transfer_);
-  } else if (type == TransferType::kWrite) {
-    ch.device->DmaSend(transfer_);
+  } else {
+    // Gather (read transfers) or note the addresses (write transfers) in transfer order.
+    std::vector<std::uint32_t> addresses;
+    addresses.reserve(transfers);
     for (std::size_t i = 0; i < transfers; ++i) {
-      for (unsigned b = 0; b < unit; ++b) memory_.Write8(addresses[i] + b, transfer_[i * unit + b]);
+      addresses.push_back(LinearOf(ch, channel));
+      Step(ch);
+    }
+    if (type == TransferType::kRead) {
+      for (std::size_t i = 0; i < transfers; ++i) {
+        for (unsigned b = 0; b < unit; ++b) transfer_[i * unit + b] = memory_.Read8(addresses[i] + b);
+      }
+      ch.device->DmaReceive(transfer_);
+    } else if (type == TransferType::kWrite) {
+      ch.device->DmaSend(transfer_);
+      for (std::size_t i = 0; i < transfers; ++i) {
+        for (unsigned b = 0; b < unit; ++b) memory_.Write8(addresses[i] + b, transfer_[i * unit + b]);
+      }
     }
   }
   bytesMoved_ += type == TransferType::kVerify ? 0 : transfer_.size();
