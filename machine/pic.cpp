@@ -1,6 +1,8 @@
 // The 8259 pair: raised lines, priorities, acknowledges, end of interrupt, the port commands.
 #include "machine/pic.h"
 
+#include <bit>
+
 namespace machine {
 
 namespace {
@@ -22,13 +24,12 @@ void Pic8259Pair::RaiseIrq(int line) {
 }
 
 std::optional<int> Pic8259Pair::Highest(const Chip& chip, std::uint8_t extraRequests) {
-  const std::uint8_t requests = static_cast<std::uint8_t>((chip.irr | extraRequests) & ~chip.imr);
-  for (int line = 0; line < 8; ++line) {
-    const std::uint8_t bit = static_cast<std::uint8_t>(1u << line);
-    if (chip.isr & bit) return std::nullopt;  // a line of equal or higher priority is in service
-    if (requests & bit) return line;
-  }
-  return std::nullopt;
+  const unsigned requests = static_cast<std::uint8_t>((chip.irr | extraRequests) & ~chip.imr);
+  if (requests == 0) return std::nullopt;
+  const int line = std::countr_zero(requests);
+  // A line of equal or higher priority in service holds the request back.
+  if (chip.isr & ((2u << line) - 1)) return std::nullopt;
+  return line;
 }
 
 std::optional<std::uint8_t> Pic8259Pair::PendingVector() const {
