@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "host/command_line.h"
+
 namespace host {
 
 double SoundOptions::LinearGain() const { return std::pow(10.0, gainDb / 20.0); }
@@ -15,7 +17,8 @@ void AddSoundOptions(CLI::App& app, SoundOptions& options) {
   std::snprintf(gain, sizeof gain, "%g", options.gainDb);
   app.add_option("--gain", options.gainDb,
                  std::string("Output gain in dB, applied where the sound is clipped to the output's range (default ") +
-                     gain + ")");
+                     gain + ")")
+      ->check(NumberBetween(SoundOptions::kLowestGainDb, SoundOptions::kHighestGainDb));
   app.add_flag("--lowpass", options.lowpass,
                "First-order low-pass near 8 kHz, like the card's analog output stage (off by default)");
   app.add_option("--rate", options.rateHz, "Sample rate of written WAV files in Hz (default 44100)")

@@ -20,6 +20,10 @@ struct SoundOptions {
   bool floatWav = false;
 
   static constexpr double kLowpassHz = 8'000.0;
+  // The gains taken: wide enough for any use, and never one that is not a number or is
+  // infinite, which would turn silence into full-scale samples.
+  static constexpr double kLowestGainDb = -100.0;
+  static constexpr double kHighestGainDb = 100.0;
 
   double LinearGain() const;
 };

@@ -70,6 +70,7 @@ TEST(ShowCommandLine, UsageErrorsAreOneLineWithTheRealRangeAndExitCode2) {
       {{"--scale", "17"}, "--scale: 17 is outside 1 to 16"},
       {{"--speed", "0.01"}, "--speed: 0.01 is outside 0.05 to 100"},
       {{"--seconds", "-1"}, "--seconds: -1 is outside 0 to 1000000"},
+      {{"--gain", "nan"}, "--gain: nan is outside -100 to 100"},  // it would make silence full scale
       {{"--ultrasnd", "220,1,1,99,11"}, "--ultrasnd: IRQ 99 is not one of 0 (none), 2, 3, 5, 7, 11, 12, 15"},
       {{"--keys", "1.0:esc"}, "--keys: \"esc\" does not end in -down or -up"},
   };
