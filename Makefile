@@ -14,7 +14,7 @@ CLANG      := clang-$(CLANG_VERSION)
 CLANGXX    := clang++-$(CLANG_VERSION)
 export CLANG_VERSION
 
-.PHONY: all deps test-deps configure build run test test-asan bench fuzz tidy web serve-web clean
+.PHONY: all deps test-deps configure build run test test-asan bench fuzz tidy format web serve-web clean
 
 all: build
 
@@ -68,6 +68,11 @@ tidy: build
 	@run-clang-tidy-$(CLANG_VERSION) -p $(BUILD) -j $(JOBS) -quiet -clang-tidy-binary clang-tidy-$(CLANG_VERSION) \
 	  -extra-arg=-Wno-unknown-warning-option >$(BUILD)/tidy.log 2>&1 || { grep -E 'error:' $(BUILD)/tidy.log; exit 1; }
 	@echo "tidy: no findings"
+
+# .clang-format applied in place to every C++ source git tracks.
+format:
+	@scripts/install-deps lint
+	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-$(CLANG_VERSION) -i
 
 # The site: the show's files come from the asset generator of the native build; the program
 # is built with Emscripten (its node needs Debian's acorn, found through NODE_PATH). The
