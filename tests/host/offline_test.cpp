@@ -1,6 +1,6 @@
-// The offline frame writer with the test pattern program: PNGs of displayed graphics frames in
-// the DAC's colours, trace.tsv with a row per frame, every n-th frame, and two runs of the same
-// input giving the same files.
+// The offline frame writer with the test pattern program: indexed PNGs of displayed graphics
+// frames in the DAC's colours, trace.tsv with a row per frame, every n-th frame, and two runs
+// of the same input giving the same files, whether one thread writes them or several.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -56,12 +56,13 @@ struct RunResult {
   bool ok = false;
 };
 
-RunResult RenderPattern(const std::filesystem::path& folder, unsigned every, machine::Nanoseconds duration) {
+RunResult RenderPattern(const std::filesystem::path& folder, unsigned every, machine::Nanoseconds duration,
+                        unsigned threads = 0) {
   machine::MachineOptions options;
   options.ultrasnd = "";
   auto m = std::make_unique<machine::Machine>(options);
   m->DosServices().SetConsole(nullptr);
-  OfflineFrameWriter writer({folder, every});
+  OfflineFrameWriter writer({folder, every, threads});
   TestPatternOptions pattern;
   pattern.duration = duration;
   RunResult r;
@@ -121,11 +122,13 @@ TEST(Offline, TraceHasARowPerGraphicsFrameAndEveryNthFrameIsWritten) {
   std::filesystem::remove_all(folder);
 }
 
-TEST(Offline, TwoRunsOfTheSameInputGiveIdenticalFiles) {
+TEST(Offline, TwoRunsGiveIdenticalFilesWhetherOneThreadWritesThemOrSeveral) {
   const auto a = TempFolder("run_a");
   const auto b = TempFolder("run_b");
-  ASSERT_TRUE(RenderPattern(a, 1, 400 * machine::kMillisecond).ok);
-  ASSERT_TRUE(RenderPattern(b, 1, 400 * machine::kMillisecond).ok);
+  // The frames as they come in the run's thread, and through four workers and their queue
+  // (28 frames against a queue of 16: the run waits for it too).
+  ASSERT_TRUE(RenderPattern(a, 1, 400 * machine::kMillisecond, 1).ok);
+  ASSERT_TRUE(RenderPattern(b, 1, 400 * machine::kMillisecond, 4).ok);
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(a)) {
     const auto name = entry.path().filename();
@@ -133,6 +136,7 @@ TEST(Offline, TwoRunsOfTheSameInputGiveIdenticalFiles) {
     ++files;
   }
   EXPECT_EQ(files, std::distance(std::filesystem::directory_iterator(b), std::filesystem::directory_iterator{}));
+  EXPECT_EQ(files, 28u + 1);  // the frames and trace.tsv
   // The marker moves, so frames differ from each other: the comparison is not of one image.
   EXPECT_NE(ReadAll(a / OfflineFrameWriter::FrameFileName(3)), ReadAll(a / OfflineFrameWriter::FrameFileName(4)));
   std::filesystem::remove_all(a);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "assetgen/pictures.h"
-#include "host/png_writer.h"
+#include "png/png_writer.h"
 
 namespace assetgen {
 namespace {
@@ -54,7 +54,7 @@ void WritePng(const std::string& path, const Canvas& c) {
     for (int x = 0; x < c.Width(); ++x) rgb.insert(rgb.end(), {row[x].r, row[x].g, row[x].b});
   }
   std::string error;
-  if (!host::WritePng(path, c.Width(), c.Height(), rgb, error)) throw std::runtime_error(error);
+  if (!png::WriteRgb(path, c.Width(), c.Height(), rgb, error)) throw std::runtime_error(error);
 }
 
 }  // namespace
