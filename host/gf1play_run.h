@@ -12,13 +12,6 @@
 
 namespace host {
 
-// gf1play's gain in dB when none is given. At the card's full sum most modules play 5 to 6 dB
-// louder than other module players make them, and three in four clip now and then; at
-// -5.5 dB the median of the installed test modules is within a tenth of a dB of those
-// players' default, and all but one stay under 0.01 % of samples clipped. The show plays at
-// 0 dB: its music leaves room of its own.
-inline constexpr double kGf1PlayGainDb = -5.5;
-
 struct Gf1PlayOptions {
   std::vector<std::string> files;
   bool info = false;

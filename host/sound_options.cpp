@@ -12,7 +12,7 @@ namespace host {
 
 double SoundOptions::LinearGain() const { return std::pow(10.0, gainDb / 20.0); }
 
-void AddSoundOptions(CLI::App& app, SoundOptions& options) {
+void AddOutputStageOptions(CLI::App& app, SoundOptions& options) {
   char gain[32];
   std::snprintf(gain, sizeof gain, "%g", options.gainDb);
   app.add_option("--gain", options.gainDb,
@@ -21,6 +21,10 @@ void AddSoundOptions(CLI::App& app, SoundOptions& options) {
       ->check(NumberBetween(SoundOptions::kLowestGainDb, SoundOptions::kHighestGainDb));
   app.add_flag("--lowpass", options.lowpass,
                "First-order low-pass near 8 kHz, like the card's analog output stage (off by default)");
+}
+
+void AddSoundOptions(CLI::App& app, SoundOptions& options) {
+  AddOutputStageOptions(app, options);
   app.add_option("--rate", options.rateHz, "Sample rate of written WAV files in Hz (default 44100)")
       ->check(CLI::Range(8'000u, 192'000u));
   app.add_flag("--float", options.floatWav, "Write 32-bit float WAV files instead of 16-bit PCM");

@@ -28,8 +28,18 @@ struct SoundOptions {
   double LinearGain() const;
 };
 
-// Adds --gain DB, --lowpass, --rate HZ and --float to a command line; the help gives the
-// gain `options` holds as the default.
+// The module player's gain in dB when none is given (gf1play and the module page). At the
+// card's full sum most modules play 5 to 6 dB louder than other module players make them,
+// and three in four clip now and then; at -5.5 dB the median of the installed test modules
+// is within a tenth of a dB of those players' default, and all but one stay under 0.01 % of
+// samples clipped. The show plays at 0 dB: its music leaves room of its own.
+inline constexpr double kGf1PlayGainDb = -5.5;
+
+// Adds --gain DB and --lowpass, the output stage's options, to a command line; the help
+// gives the gain `options` holds as the default.
+void AddOutputStageOptions(CLI::App& app, SoundOptions& options);
+
+// The output stage's options, and --rate HZ and --float for written files.
 void AddSoundOptions(CLI::App& app, SoundOptions& options);
 
 }  // namespace host

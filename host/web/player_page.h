@@ -9,7 +9,7 @@
 namespace host::web {
 
 struct PlayerPageOptions {
-  SoundOptions sound;  // gain and low-pass
+  SoundOptions sound{.gainDb = kGf1PlayGainDb};  // gain (gf1play's) and low-pass
   int separation = 36;
 };
 

@@ -12,16 +12,6 @@
 #include "host/web/player_page.h"
 #include "host/web/show_page.h"
 
-namespace {
-
-// Gain and low-pass: what the page's sound takes of the sound options (files have no place).
-void AddPageSoundOptions(CLI::App& app, host::SoundOptions& sound) {
-  app.add_option("--gain", sound.gainDb, "Output gain in dB (default 0)");
-  app.add_flag("--lowpass", sound.lowpass, "First-order low-pass near 8 kHz, like the card's analog output stage");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   CLI::App app{"zorbeline in a web page", "zorbeline"};
   app.require_subcommand(1);
@@ -30,7 +20,8 @@ int main(int argc, char** argv) {
   host::web::ShowPageOptions show;
   CLI::App* showPage = app.add_subcommand("show", "The show");
   host::AddMachineOptions(*showPage, show.machine);
-  AddPageSoundOptions(*showPage, show.sound);
+  // The page takes the output stage of the sound options (files have no place here).
+  host::AddOutputStageOptions(*showPage, show.sound);
   showPage->add_flag("--integer-scale", show.integerScale, "Whole-number scaling only, no filtering");
   showPage->add_flag("--fast", show.fast, "Run the machine as fast as it can, without sound out (for checks)");
   showPage->add_option("--frames", show.keepFrames, "Hand these frames to the page (for checks)")->delimiter(',');
@@ -39,7 +30,7 @@ int main(int argc, char** argv) {
 
   host::web::PlayerPageOptions player;
   CLI::App* playerPage = app.add_subcommand("player", "The module player");
-  AddPageSoundOptions(*playerPage, player.sound);
+  host::AddOutputStageOptions(*playerPage, player.sound);
   playerPage->add_option("--separation", player.separation, "Stereo separation of the channels' default pans")
       ->check(CLI::Range(-128, 127));
 
