@@ -2,7 +2,7 @@
 // their own row counts, then per instrument its header, its sample headers and the sample
 // data, delta-decoded in 64 KB pieces on its way to card memory (versions 1.02 and 1.03: all
 // instrument headers, the patterns, then all sample data). Data a file cut short lacks is
-// silence.
+// silence, and so are the instruments whose records a 1.04 file lost.
 #include "player/load/xm_loader.h"
 
 #include <algorithm>
@@ -351,22 +351,57 @@ bool LoadSampleData(LoadContext& load, PendingSample& s) {
   return load.Ok();
 }
 
+// What the file tells of one instrument's headers: the header's own length, the bytes the
+// header and its sample headers take together, and whether the file holds them all.
+struct InstrumentExtent {
+  std::uint32_t headerLength = 0;
+  // A header whose length is not in the file counts as the fields up to its sample count.
+  std::uint64_t bytes = kSampleCount + 2;
+  bool whole = false;
+};
+
+// The instrument header at module position `start`, as far as the file holds it, into `h`:
+// no more than the header's own length, the rest of `h` zero. With the headers whole the file
+// is left at the header's end (the first sample header).
+InstrumentExtent ReadInstrumentHeader(LoadContext& load, std::uint32_t start, std::span<std::uint8_t> h) {
+  std::fill(h.begin(), h.end(), 0);
+  InstrumentExtent extent;
+  std::array<std::uint8_t, 4> length{};
+  if (!load.SeekModule(start)) return extent;
+  const std::uint32_t left = load.BytesLeftInFile();
+  if (left < length.size() || !load.ReadModule(length)) return extent;
+  extent.headerLength = Dword(length, 0);
+  const std::size_t readable = std::min<std::size_t>({extent.headerLength, left, h.size()});
+  if (!load.SeekModule(start) || (readable != 0 && !load.ReadModule(h.first(readable)))) return extent;
+  extent.bytes = std::uint64_t{extent.headerLength} + std::uint64_t{Word(h, kSampleCount)} * Word(h, kSampleHeaderSize);
+  extent.whole = extent.bytes <= left;
+  if (extent.whole) load.SeekModule(start + extent.headerLength);
+  return extent;
+}
+
 // One instrument's headers from module position `position` on: its record, its envelope
 // block and its sample records, each sample placed in a bank and what its data needs added to
-// `pending`. Advances `position` past the headers.
+// `pending`. Advances `position` past the headers. Headers the file ends in (or before) are a
+// short read, or with `emptyWhenCut` an instrument of no samples, as silent as any such XM
+// instrument, keeping what the file holds of its name; the position then moves past what the
+// headers that are there describe, counted as missing.
 bool ReadInstrumentHeaders(LoadContext& load, unsigned i, std::uint32_t& position,
-                           std::vector<PendingSample>& pending) {
+                           std::vector<PendingSample>& pending, bool emptyWhenCut) {
   Song& song = load.song;
   const std::uint32_t start = position;
-  std::array<std::uint8_t, 4> length{};
-  if (!load.SeekModule(start) || !load.ReadModule(length)) return false;
   std::array<std::uint8_t, kXmInstrumentHeaderBytes> h{};
-  if (!ReadSizedHeader(load, start, Dword(length, 0), h)) return false;
-  const std::uint16_t samples = Word(h, kSampleCount);
-  if (samples > kMaxSamplesPerInstrument) {
+  const InstrumentExtent extent = ReadInstrumentHeader(load, start, h);
+  if (!load.Ok()) return false;
+  if (!extent.whole && !emptyWhenCut) {
+    load.Fail(kFileReadError);
+    return false;
+  }
+  // More samples than the model holds are refused wherever the file ends.
+  if (Word(h, kSampleCount) > kMaxSamplesPerInstrument) {
     load.Fail(kOutOfMemory);
     return false;
   }
+  const std::uint16_t samples = extent.whole ? Word(h, kSampleCount) : 0;
   InstrumentRecord record;
   std::copy_n(h.begin() + kInstrumentName, kInstrumentNameBytes, record.InstrumentName.begin());
   record.InstrumentKind = 1;
@@ -378,11 +413,18 @@ bool ReadInstrumentHeaders(LoadContext& load, unsigned i, std::uint32_t& positio
   song.InstrumentTable[i] = machine::NormalisedPointer(at);
   WriteInstrumentRecord(load.m.Mem(), at, record);
   song.InstrumentBytes += bytes;
+  if (!extent.whole) {
+    // A length past any file is no cut but a broken header: the skip refuses it.
+    const auto missing = static_cast<std::uint32_t>(std::min<std::uint64_t>(extent.bytes, 0xFFFFFFFFu));
+    if (!load.SeekModule(start) || !load.SkipModule(missing)) return false;
+    position = ModulePosition(load);
+    return true;
+  }
   position = ModulePosition(load);
   if (samples == 0) return true;
   WriteXmEnvelopeBlock(load.m.Mem(), at + kInstrumentHeaderBytes, EnvelopeBlockOf(h));
 
-  const std::uint16_t sampleHeaderSize = static_cast<std::uint16_t>(Dword(h, kSampleHeaderSize));
+  const std::uint16_t sampleHeaderSize = Word(h, kSampleHeaderSize);
   for (unsigned s = 0; s < samples; ++s) {
     std::array<std::uint8_t, kXmSampleHeaderBytes> sh{};
     if (!ReadSizedHeader(load, position, sampleHeaderSize, sh)) return false;
@@ -408,18 +450,22 @@ bool LoadPendingData(LoadContext& load, std::vector<PendingSample>& pending, std
 // the patterns behind them (the song-only load).
 bool SkipInstrumentHeaders(LoadContext& load, std::uint32_t& position) {
   for (unsigned i = 0; i < load.song.InstrumentCount; ++i) {
-    std::array<std::uint8_t, 4> length{};
     std::array<std::uint8_t, kSampleHeaderSize + 4> h{};
-    if (!load.SeekModule(position) || !load.ReadModule(length)) return false;
-    if (!ReadSizedHeader(load, position, Dword(length, 0), h)) return false;
-    const std::uint64_t next =
-        std::uint64_t{position} + Dword(length, 0) + std::uint64_t{Word(h, kSampleCount)} * Word(h, kSampleHeaderSize);
-    position = static_cast<std::uint32_t>(std::min<std::uint64_t>(next, 0xFFFFFFFFu));
+    const InstrumentExtent extent = ReadInstrumentHeader(load, position, h);
+    if (!load.Ok()) return false;
+    if (!extent.whole) {
+      load.Fail(kFileReadError);
+      return false;
+    }
+    position += static_cast<std::uint32_t>(extent.bytes);  // inside the file
   }
   return true;
 }
 
-// A 1.04 file: the patterns, then per instrument its headers and its sample data.
+// A 1.04 file: the patterns, then per instrument its headers and its sample data. A file
+// that ends before an instrument's records has lost that instrument and every later one:
+// they load as instruments of no samples. (1.02 and 1.03 keep the patterns behind the
+// instrument headers, so a file cut there has no song and is refused.)
 void LoadPatternsFirst(LoadContext& load, std::uint32_t position) {
   Song& song = load.song;
   if (!LoadPatterns(load, position)) return;
@@ -431,7 +477,7 @@ void LoadPatternsFirst(LoadContext& load, std::uint32_t position) {
   std::vector<PendingSample> pending;
   for (unsigned i = 0; i < song.InstrumentCount; ++i) {
     pending.clear();
-    if (!ReadInstrumentHeaders(load, i, position, pending)) return;
+    if (!ReadInstrumentHeaders(load, i, position, pending, /*emptyWhenCut=*/true)) return;
     if (!LoadPendingData(load, pending, position)) return;
   }
   load.instruments.Shrink(load, song.InstrumentBytes);
@@ -448,7 +494,7 @@ void LoadInstrumentsFirst(LoadContext& load, std::uint32_t position) {
   } else {
     if (!load.instruments.Take(load, song.InstrumentBlock)) return;
     for (unsigned i = 0; i < song.InstrumentCount; ++i) {
-      if (!ReadInstrumentHeaders(load, i, position, pending)) return;
+      if (!ReadInstrumentHeaders(load, i, position, pending, /*emptyWhenCut=*/false)) return;
     }
     load.instruments.Shrink(load, song.InstrumentBytes);
   }

@@ -575,20 +575,8 @@ TEST(ModCutShort, InTheHeaderIsRefused) {
   }
 }
 
-// A module file loaded through the player, then played interrupt by interrupt.
-class ModPlay : public play_testing::PlayFixture {
+class ModPlay : public play_testing::FilePlay {
  protected:
-  ModPlay() { m.DosServices().SetCurrentDirectory(folder_.Path()); }
-  std::uint8_t Load(const std::vector<std::uint8_t>& bytes) {
-    folder_.Write("SONG.MOD", bytes);
-    return player.LoadModule("SONG.MOD", 0, false);
-  }
-  // Starts the song and runs to the voice writes of row 0's first tick.
-  void StartAtRowZero() {
-    player.StartPlayback(48, 36, true);
-    for (unsigned t = 0; t < player.CurrentSong().InitialSpeed; ++t) StepTick();
-    StepInterrupts(5);
-  }
   // The card frequency of voice k after each of the next `ticks` ticks.
   std::vector<int> Frequencies(unsigned k, unsigned ticks) {
     std::vector<int> f;
@@ -599,9 +587,6 @@ class ModPlay : public play_testing::PlayFixture {
     }
     return f;
   }
-
- private:
-  testing::ScratchFolder folder_;
 };
 
 // The first Soundtracker's two commands: 1xy arpeggio, 2 pitch bend (20y up, 2x0 down); a

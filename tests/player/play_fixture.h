@@ -1,7 +1,8 @@
 // The playback tests' fixture: a machine (with the card at 220h on IRQ 11, or without a card),
 // a player on it, and a song built in the test straight into the song model: patterns packed
-// into conventional memory, one sample per instrument, the card reset as a load leaves it.
-// Interrupts are stepped one at a time on the machine's own clock.
+// into conventional memory, one sample per instrument, the card reset as a load leaves it; or
+// a module file loaded through the player. Interrupts are stepped one at a time on the
+// machine's own clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -211,6 +212,25 @@ class PlayFixture : public ::testing::Test {
 
   machine::Machine m;
   Player player;
+};
+
+// A module file loaded through the player, then played interrupt by interrupt.
+class FilePlay : public PlayFixture {
+ protected:
+  FilePlay() { m.DosServices().SetCurrentDirectory(folder_.Path()); }
+  std::uint8_t Load(const std::vector<std::uint8_t>& bytes) {
+    folder_.Write("SONG.MOD", bytes);
+    return player.LoadModule("SONG.MOD", 0, false);
+  }
+  // Starts the song and runs to the voice writes of row 0's first tick.
+  void StartAtRowZero() {
+    player.StartPlayback(48, 36, true);
+    for (unsigned t = 0; t < player.CurrentSong().InitialSpeed; ++t) StepTick();
+    StepInterrupts(5);
+  }
+
+ private:
+  testing::ScratchFolder folder_;
 };
 
 // The same without a card (ULTRASND empty): the PIT drives the player.

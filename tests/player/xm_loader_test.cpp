@@ -9,6 +9,7 @@
 
 #include "player/load/mod_finetune.h"
 #include "tests/player/module_fixture.h"
+#include "tests/player/play_fixture.h"
 
 namespace player {
 namespace {
@@ -215,11 +216,11 @@ TEST(XmLoad, DataThatIsNotThere) {
          b = f.Bytes();
          testing::Put32(b, 0x3C + 276, 0x10000000);
        }},
-      {"instrument header cut",
+      {"instrument header length past 2 GB",  // no cut but a broken header
        [&](XmFile& f, std::vector<std::uint8_t>& b) {
          withSample(f);
          b = f.Bytes();
-         b.resize(b.size() - 4 - 40 - 10);
+         testing::Put32(b, 0x3C + 276 + 9, 0x90000000);
        }},
       {"sample length past the file",
        [&](XmFile& f, std::vector<std::uint8_t>& b) {
@@ -301,9 +302,7 @@ TEST(XmLoad, OlderLayouts) {
   EXPECT_EQ(songOnly.song.InstrumentBlock, kNoBlock);
 }
 
-// A file cut short in its sample data loads, the samples stopping where the data does; in
-// 1.04 that needs the cut to fall in the last instrument, since each instrument's records
-// come after the one before's data.
+// A file cut short in its sample data loads, the samples stopping where the data does.
 TEST(XmCutShort, SampleData) {
   {
     ModuleLoad load;
@@ -318,14 +317,6 @@ TEST(XmCutShort, SampleData) {
     EXPECT_EQ(s.SampleEnd, 250u);  // in its loop (100 to 500): the loop stops there
     EXPECT_EQ(s.LoopType, 1);
     EXPECT_EQ(load.Sample(1, 0).SampleEnd, 5u);  // whole
-  }
-  {
-    ModuleLoad load;  // cut in the first instrument's data: the second's records are not there
-    std::size_t end = 0;
-    std::vector<std::uint8_t> bytes = TwoOfEach(0x0104).Bytes(&end);
-    bytes.resize(end - 1000);
-    EXPECT_EQ(load.Load(bytes), 2);
-    EXPECT_EQ(load.song.InstrumentBlock, kNoBlock);
   }
   {
     ModuleLoad load;  // 1.03: every record comes first, so a cut anywhere in the data loads
@@ -356,6 +347,130 @@ TEST(XmCutShort, PatternData) {
   EXPECT_EQ(load.PackedRows(0, 1, 1), (std::vector<std::uint8_t>{0x20, 0x41, 0x00, 0x00}));
   EXPECT_EQ(load.PackedRows(0, 2, 62), std::vector<std::uint8_t>(62, 0x00));
   EXPECT_EQ(load.song.MissingBytes, 5000u - 9);
+}
+
+// Two patterns, then three instruments: the first with one sample, the second with a looping
+// one and a 16-bit one, the third named and with one sample. A long header keeps every cut
+// past the 1,084 bytes detection reads. Row 0 plays the first instrument on channel 0 and the
+// third on channel 1.
+constexpr std::size_t kPatternTwo = 0x3C + 1100 + 9 + 6;
+constexpr std::size_t kInstrumentOne = kPatternTwo + 9;
+constexpr std::size_t kInstrumentTwo = kInstrumentOne + 263 + 40 + 300;
+constexpr std::size_t kInstrumentThree = kInstrumentTwo + 263 + 2 * 40 + 500 + 200;
+constexpr std::size_t kThreeInstrumentsEnd = kInstrumentThree + 263 + 40 + 100;
+// An instrument whose header length the file lacks counts as the fields up to its sample
+// count.
+constexpr std::uint32_t kLostInstrument = 29;
+
+XmFile ThreeInstruments() {
+  XmFile file;
+  file.headerSize = 1100;
+  file.orders = {0, 1};
+  file.patterns = {XmPattern{}, XmPattern{}};
+  file.patterns[0].packed = {0x83, 49, 1, 0x83, 49, 3};  // the rest of the pattern is empty
+  XmInstrument first;
+  first.samples = {Xs(DeltaEncode8(testing::Ramp(300)))};
+  XmSample looping = Xs(DeltaEncode8(testing::Ramp(500)), 0x01);
+  looping.loopStart = 100;
+  looping.loopLength = 300;
+  XmInstrument second;
+  second.samples = {looping, Xs(DeltaEncode16(std::vector<std::uint16_t>(100, 0x1234)), 0x10)};
+  XmInstrument third;
+  third.name = "third";
+  third.samples = {Xs(DeltaEncode8(testing::Ramp(100)))};
+  file.instruments = {first, second, third};
+  return file;
+}
+
+// A 1.04 file cut before an instrument's records has lost that instrument and every later
+// one: they load with no samples. What the headers that are there describe counts as missing,
+// and each instrument past them as its fields up to the sample count.
+TEST(XmCutShort, LostInstrumentsAreEmpty) {
+  std::size_t end = 0;
+  const std::vector<std::uint8_t> whole = ThreeInstruments().Bytes(&end);
+  ASSERT_EQ(end, kThreeInstrumentsEnd);
+  struct Case {
+    const char* what;
+    std::size_t keep;
+    std::array<unsigned, 3> samples;  // each instrument's sample count after the load
+    const char* thirdName;
+    std::size_t described;
+  };
+  const Case cases[] = {
+      {"in the second pattern's header", kPatternTwo + 4, {0, 0, 0}, "", kInstrumentOne + 3 * kLostInstrument},
+      {"the patterns whole, no instrument", kInstrumentOne, {0, 0, 0}, "", kInstrumentOne + 3 * kLostInstrument},
+      {"in the first instrument's length", kInstrumentOne + 2, {0, 0, 0}, "", kInstrumentOne + 3 * kLostInstrument},
+      {"in the second instrument's sample data", kInstrumentTwo + 263 + 80 + 250, {1, 2, 0}, "",
+       kInstrumentThree + kLostInstrument},
+      {"between the second and third instruments", kInstrumentThree, {1, 2, 0}, "", kInstrumentThree + kLostInstrument},
+      {"in the third instrument's header, after its name", kInstrumentThree + 40, {1, 2, 0}, "third",
+       kInstrumentThree + 263 + 40},
+      {"in the third instrument's sample header", kInstrumentThree + 263 + 20, {1, 2, 0}, "third",
+       kInstrumentThree + 263 + 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModuleLoad load;
+    const std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.keep));
+    ASSERT_EQ(load.Load(bytes), 0);
+    EXPECT_EQ(load.song.ModuleBytes, c.keep);
+    EXPECT_EQ(load.song.DescribedBytes, c.described);
+    EXPECT_EQ(load.song.MissingBytes, c.described - c.keep);
+    ASSERT_EQ(load.song.InstrumentCount, 3);
+    for (unsigned i = 0; i < 3; ++i) {
+      EXPECT_EQ(load.Instrument(i).InstrumentKind, 1) << i;
+      EXPECT_EQ(load.Instrument(i).SampleCount, c.samples[i]) << i;
+    }
+    EXPECT_EQ(std::string(load.Instrument(2).InstrumentName.data()), c.thirdName);
+    if (c.samples[0] == 1) {
+      EXPECT_EQ(load.Sample(0).SampleEnd, 300u);
+    }
+  }
+  // The sample the cut falls in stops where its data does; the next one has nothing.
+  ModuleLoad load;
+  const std::size_t keep = kInstrumentTwo + 263 + 80 + 250;
+  ASSERT_EQ(load.Load(std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep))), 0);
+  const SampleRecord cut = load.Sample(1, 0);
+  EXPECT_EQ(cut.SampleEnd, 250u);
+  EXPECT_EQ(cut.LoopType, 1);  // its loop (100 to 400) stops there
+  EXPECT_EQ(load.CardBytes(cut.CardAddress, 250), testing::Ramp(250));
+  EXPECT_EQ(load.Sample(1, 1).SampleEnd, 0u);
+}
+
+class XmCutShortPlay : public play_testing::FilePlay {};
+
+// A lost instrument's notes are silent beside a whole one's, through the song and its loop.
+TEST_F(XmCutShortPlay, LostInstrumentIsSilent) {
+  std::vector<std::uint8_t> bytes = ThreeInstruments().Bytes();
+  bytes.resize(kInstrumentThree + 40);
+  ASSERT_EQ(Load(bytes), kLoaded);
+  StartAtRowZero();
+  const SampleRecord first = ReadSampleRecord(m.Mem(), SampleRecordAddress(player.CurrentSong(), m.Mem(), 0, 0));
+  EXPECT_EQ(Voice(0).control & 0x03, 0);  // playing
+  EXPECT_EQ(Voice(0).start >> 9, first.CardAddress);
+  EXPECT_GT(player.GetChannelLevel(0), 0);
+  std::vector<std::pair<int, int>> trace;
+  for (unsigned tick = 0; tick < 2 * 64 * 6 + 1; ++tick) {
+    ASSERT_EQ(player.GetChannelLevel(1), 0) << "tick " << tick;
+    trace.push_back(PlayTicks(1).back());
+  }
+  EXPECT_EQ(trace[64 * 6], (std::pair<int, int>{1, 0}));
+  EXPECT_EQ(trace.back(), (std::pair<int, int>{0, 0}));  // round the loop to the start
+}
+
+// Versions 1.02 and 1.03 keep the patterns behind the instrument headers: cut there, the file
+// has no song, and is refused by the whole load and the song-only load alike.
+TEST(XmCutShort, OlderLayoutCutInItsInstruments) {
+  XmFile file = TwoOfEach(0x0103);
+  file.headerSize = 1100;
+  std::vector<std::uint8_t> bytes = file.Bytes();
+  bytes.resize(0x3C + 1100 + 263 + 2 * 40 + 100);  // 100 bytes into the second instrument
+  for (std::uint8_t songOnly : {0, 1}) {
+    ModuleLoad load;
+    EXPECT_EQ(load.Load(bytes, 0, songOnly), 2) << int{songOnly};
+    EXPECT_EQ(load.song.PatternBlock, kNoBlock);
+    EXPECT_EQ(load.song.InstrumentBlock, kNoBlock);
+  }
 }
 
 TEST(XmLoad, InstrumentRecords) {
