@@ -46,7 +46,7 @@ struct Workspace {
 
 struct ProcessTimes {
   bool ok = false;
-  double cpu = 0;   // user + system of the child
+  double cpu = 0;  // user + system of the child
   double wall = 0;
 };
 
@@ -172,8 +172,10 @@ double ProcessCpuSeconds() {
 // low-latency chain to float frames at the device's rate.
 class DeviceChainSink : public machine::SoundSink {
  public:
-  explicit DeviceChainSink(unsigned deviceHz) : chain_(deviceHz, host::SoundOptions{}, host::Resampler::Quality::kLowLatency) {}
-  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz, machine::Nanoseconds) override {
+  explicit DeviceChainSink(unsigned deviceHz)
+      : chain_(deviceHz, host::SoundOptions{}, host::Resampler::Quality::kLowLatency) {}
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
+                   machine::Nanoseconds) override {
     block_.clear();
     chain_.Process(interleaved, frames, rateHz, block_);
     benchmark::DoNotOptimize(block_.data());

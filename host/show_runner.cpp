@@ -20,6 +20,7 @@
 #include "host/show_check.h"
 #include "host/time_limit.h"
 #include "host/trace.h"
+#include "host/render_progress.h"
 #include "host/video_export.h"
 #include "host/sound_file.h"
 #include "host/window.h"
@@ -147,16 +148,24 @@ int RunOfflineShow(machine::Machine& m, demo::Show& show, const ZorbelineOptions
   }
   m.SetSoundSink(&wav);
   VideoExport video;
-  if (extra.video && !video.Open(extra.video->string() + ".picture.mkv", &error)) {
-    std::fprintf(stderr, "zorbeline: %s\n", error.c_str());
+  const std::optional<VideoSettings> videoSettings = VideoSettings::WithSize(extra.videoSize, extra.videoLossless);
+  if (extra.video && (!videoSettings || !video.Open(extra.video->string() + ".picture.mkv", *videoSettings, &error))) {
+    std::fprintf(stderr, "zorbeline: %s\n", videoSettings ? error.c_str() : "--video-size: not a size on offer");
     return 1;
   }
+  RenderProgress progress(stderr);
+  std::uint64_t frames = 0;
+  const auto limit = static_cast<machine::Nanoseconds>(options.seconds * 1e9);
   m.Video().SetFrameSink([&](const machine::VgaFrame& frame) {
     if (writer) writer->OnFrame(frame);
     if (extra.video) video.OnFrame(frame);
+    progress.Update(frame.time, ++frames);
+    // The line ends before the run's own last words (the time limit's).
+    if (limit > 0 && frame.time + machine::Vga::kRefreshPeriod > limit) progress.Done();
   });
 
   const int code = RunUntilEnd(m, show, options.seconds);
+  progress.Done();
 
   m.Video().SetFrameSink(nullptr);
   m.RenderSoundToNow();
@@ -241,8 +250,16 @@ void AddShowCommandOptions(CLI::App& app, ShowCommandOptions& o) {
                  "Real time: write the trace with the wall-clock second each frame was presented and the "
                  "virtual second of the sound heard then")
       ->type_name("FILE");
-  app.add_option("--video", o.video, "Offline: write a video file with sound (needs the ffmpeg command)")
+  app.add_option("--video", o.video,
+                 "Offline: write a video file with sound (needs the ffmpeg command); its extension names the "
+                 "container (.mp4, .mkv)")
       ->type_name("OUT");
+  app.add_option("--video-size", o.videoSize,
+                 "The video's size, the picture upscaled by whole pixels to 4:3 (default 640x480)")
+      ->check(CLI::IsMember(std::vector<std::string>(VideoSettings::kSizes.begin(), VideoSettings::kSizes.end())))
+      ->type_name("640x480|960x720|1280x960");
+  app.add_flag("--video-lossless", o.videoLossless,
+               "The video's picture exactly (RGB, lossless x264): large files, for editing");
   AddSoundOptions(app, o.sound);
 }
 

@@ -29,10 +29,10 @@ std::size_t Sse2Kernel(const Run& run) {
   const __m128i fractionMask = _mm_set1_epi16(511);
   const auto a0 = static_cast<std::uint16_t>(address);
   const auto v = static_cast<std::uint16_t>(velocity);
-  __m128i position = _mm_setr_epi16(static_cast<short>(a0), static_cast<short>(a0 + v), static_cast<short>(a0 + 2 * v),
-                                    static_cast<short>(a0 + 3 * v), static_cast<short>(a0 + 4 * v),
-                                    static_cast<short>(a0 + 5 * v), static_cast<short>(a0 + 6 * v),
-                                    static_cast<short>(a0 + 7 * v));
+  __m128i position =
+      _mm_setr_epi16(static_cast<short>(a0), static_cast<short>(a0 + v), static_cast<short>(a0 + 2 * v),
+                     static_cast<short>(a0 + 3 * v), static_cast<short>(a0 + 4 * v), static_cast<short>(a0 + 5 * v),
+                     static_cast<short>(a0 + 6 * v), static_cast<short>(a0 + 7 * v));
   const __m128i positionStep = _mm_set1_epi16(static_cast<short>(8 * v));
   const auto share = [](__m128i sample, __m128i high, __m128i low) {
     // The sample fits 16 bits, so each 32-bit lane's multiply-add is sample x gain half.

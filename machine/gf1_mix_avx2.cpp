@@ -43,11 +43,10 @@ __attribute__((target("avx2"))) std::size_t EightBitKernel(const Run& run) {
   const __m256i rightHigh = _mm256_set1_epi32(run.rightGain.high);
   const __m256i rightLow = _mm256_set1_epi32(run.rightGain.low);
   const auto s = static_cast<short>(speed);
-  const __m256i distance =
-      velocity > 0 ? _mm256_setr_epi16(0, s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s, 7 * s, 0, s, 2 * s, 3 * s, 4 * s, 5 * s,
-                                       6 * s, 7 * s)
-                   : _mm256_setr_epi16(7 * s, 6 * s, 5 * s, 4 * s, 3 * s, 2 * s, s, 0, 7 * s, 6 * s, 5 * s, 4 * s,
-                                       3 * s, 2 * s, s, 0);
+  const __m256i distance = velocity > 0 ? _mm256_setr_epi16(0, s, 2 * s, 3 * s, 4 * s, 5 * s, 6 * s, 7 * s, 0, s, 2 * s,
+                                                            3 * s, 4 * s, 5 * s, 6 * s, 7 * s)
+                                        : _mm256_setr_epi16(7 * s, 6 * s, 5 * s, 4 * s, 3 * s, 2 * s, s, 0, 7 * s,
+                                                            6 * s, 5 * s, 4 * s, 3 * s, 2 * s, s, 0);
   const std::int64_t lowest = velocity > 0 ? 0 : 7 * velocity;  // from a group's first frame
   const __m256i fractionMask = _mm256_set1_epi16(511);
   const __m256i nextByte = _mm256_set1_epi16(256);
@@ -123,8 +122,8 @@ __attribute__((target("avx2"))) std::size_t SixteenBitKernel(const Run& run) {
     const __m256i here = _mm256_permutevar8x32_epi32(window, dword);
     const __m256i next = _mm256_permutevar8x32_epi32(window, _mm256_add_epi32(dword, one));
     // A shift by 32 gives 0, so an even offset takes its doubleword alone.
-    const __m256i pair = _mm256_or_si256(_mm256_srlv_epi32(here, shift),
-                                         _mm256_sllv_epi32(next, _mm256_sub_epi32(thirtyTwo, shift)));
+    const __m256i pair =
+        _mm256_or_si256(_mm256_srlv_epi32(here, shift), _mm256_sllv_epi32(next, _mm256_sub_epi32(thirtyTwo, shift)));
     // As the SSE2 kernel: (a, b) times (-fraction, fraction) in one multiply-add.
     const __m256i weights = _mm256_or_si256(
         _mm256_slli_epi32(fraction, 16), _mm256_and_si256(_mm256_sub_epi32(_mm256_setzero_si256(), fraction), lowWord));

@@ -65,7 +65,8 @@ const char* SDL_GetError(void) { return Library().GetError ? Library().GetError(
 
 SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const SDL_AudioSpec* desired,
                                       SDL_AudioSpec* obtained, int allowed_changes) {
-  return Library().OpenAudioDevice ? Library().OpenAudioDevice(device, iscapture, desired, obtained, allowed_changes) : 0;
+  return Library().OpenAudioDevice ? Library().OpenAudioDevice(device, iscapture, desired, obtained, allowed_changes)
+                                   : 0;
 }
 
 void SDL_PauseAudioDevice(SDL_AudioDeviceID dev, int pause_on) {

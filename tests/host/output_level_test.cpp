@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,8 +69,8 @@ void FillTones(Gf1Bench& b) {
 }
 
 struct Mix {
-  int voices;              // active voices: 14 is 44,100 Hz
-  std::uint16_t volume;    // every voice's volume word
+  int voices;            // active voices: 14 is 44,100 Hz
+  std::uint16_t volume;  // every voice's volume word
 };
 
 // 12 busy voices (8- and 16-bit, forward and bidirectional loops, a one-shot, a ramp, every
@@ -83,8 +83,8 @@ void PlayTones(Gf1Bench& b, const Mix& mix) {
     const std::uint32_t base = sixteen ? 0x40000 : 0;
     const std::uint8_t loop = v == 5 ? 0x00 : v % 4 == 2 ? 0x18 : 0x08;
     b.Play(v, At(base + 1000), At(base + 19'000), At(base + 1000 + 53 * static_cast<std::uint32_t>(v), 17),
-           static_cast<std::uint8_t>(loop | (sixteen ? 0x04 : 0)), static_cast<std::uint16_t>(310 + 97 * v),
-           mix.volume, static_cast<std::uint8_t>((v * 5) % 16));
+           static_cast<std::uint8_t>(loop | (sixteen ? 0x04 : 0)), static_cast<std::uint16_t>(310 + 97 * v), mix.volume,
+           static_cast<std::uint8_t>((v * 5) % 16));
   }
   b.Voice(3);
   b.Reg8(0x06, 0x21);

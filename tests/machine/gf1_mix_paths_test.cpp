@@ -19,7 +19,7 @@ constexpr std::uint32_t At(std::uint32_t integer, std::uint32_t fraction = 0) { 
 
 struct VoiceSetup {
   const char* name;
-  std::uint8_t control;  // 00h: 04h 16-bit, 08h loop, 10h bidirectional, 40h running down
+  std::uint8_t control;               // 00h: 04h 16-bit, 08h loop, 10h bidirectional, 40h running down
   std::uint32_t start, end, current;  // 20.9
   std::uint16_t frequency;            // 2 x the step in 1/512 sample
   std::uint16_t volume = 0xE000;
@@ -90,8 +90,8 @@ TEST_P(Gf1MixPaths, EveryPathGivesTheScalarSamples) {
     const std::vector<std::int32_t> samples = Render(GetParam(), path);
     ASSERT_EQ(samples.size(), reference.size());
     for (std::size_t i = 0; i < samples.size(); ++i) {
-      ASSERT_EQ(samples[i], reference[i]) << (path == Gf1::MixPath::kAvx2 ? "AVX2" : "SSE2") << ", frame " << i / 2
-                                          << (i % 2 ? " right" : " left");
+      ASSERT_EQ(samples[i], reference[i])
+          << (path == Gf1::MixPath::kAvx2 ? "AVX2" : "SSE2") << ", frame " << i / 2 << (i % 2 ? " right" : " left");
     }
   }
 }
