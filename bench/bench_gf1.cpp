@@ -14,10 +14,11 @@
 
 #include "machine/gf1.h"
 #include "machine/machine.h"
+#include "tests/machine/gf1_fixture.h"
 
 namespace {
 
-constexpr std::uint16_t kBase = 0x220;
+using machine::testing::kBase;
 
 class DiscardSink : public machine::SoundSink {
  public:
@@ -31,29 +32,14 @@ class DiscardSink : public machine::SoundSink {
   std::uint64_t samplesSeen_ = 0;
 };
 
-struct BusyCard {
-  std::unique_ptr<machine::Machine> m;
-  DiscardSink sink;
+// The card at 220h through the tests' register helpers; its sound goes to a sink that only
+// measures it.
+struct BusyCard : machine::testing::Gf1Bench {
+  DiscardSink discard;
   int voices;
 
-  void Reg8(std::uint8_t reg, std::uint8_t value) {
-    m->OutByte(kBase + 0x103, reg);
-    m->OutByte(kBase + 0x105, value);
-  }
-  void Reg16(std::uint8_t reg, std::uint16_t value) {
-    m->OutByte(kBase + 0x103, reg);
-    m->OutWord(kBase + 0x104, value);
-  }
-  void Address(std::uint8_t reg, std::uint32_t a) {
-    Reg16(reg, static_cast<std::uint16_t>((a >> 7) & 0x1FFF));
-    Reg16(static_cast<std::uint8_t>(reg + 1), static_cast<std::uint16_t>((a & 0x7F) << 9));
-  }
-
   explicit BusyCard(int n) : voices(n) {
-    machine::MachineOptions options;
-    options.ultrasnd = "220,1,1,11,11";
-    m = std::make_unique<machine::Machine>(options);
-    m->SetSoundSink(&sink);
+    m->SetSoundSink(&discard);
     std::span<std::uint8_t> dram = m->Card()->CardMemory();
     // Bank 0: an 8-bit sample of 20,000 bytes; bank 1: a 16-bit one of 20,000 samples.
     for (int i = 0; i < 20'000; ++i) {
@@ -73,9 +59,9 @@ struct BusyCard {
       const std::uint32_t base = sixteen ? 0x40000 : 0;
       m->OutByte(kBase + 0x102, static_cast<std::uint8_t>(v));
       Reg8(0x00, 0x03);
-      Address(0x02, base + 1000);
-      Address(0x04, base + 19'000);
-      Address(0x0A, base + static_cast<std::uint32_t>(37 * v));
+      Address(0x02, (base + 1000) << 9);
+      Address(0x04, (base + 19'000) << 9);
+      Address(0x0A, (base + static_cast<std::uint32_t>(37 * v)) << 9);
       Reg16(0x01, static_cast<std::uint16_t>(300 + 97 * v));
       Reg16(0x09, static_cast<std::uint16_t>(0xC000 + 0x400 * (v % 12)));
       Reg8(0x0C, static_cast<std::uint8_t>(v % 16));
@@ -125,7 +111,7 @@ void CardMixing(benchmark::State& state) {
   state.SetLabel(PathName(path));
   state.counters["sound_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["rate_hz"] = card.m->Card()->OutputRate();
-  state.counters["mean_level"] = card.sink.MeanLevel();
+  state.counters["mean_level"] = card.discard.MeanLevel();
 }
 BENCHMARK(CardMixing)->ArgsProduct({{14, 32}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
@@ -147,7 +133,7 @@ void PlaySecondAsAPlayer(BusyCard& card, int& note) {
         card.Reg8(0x07, 0x40);
         card.Reg8(0x08, static_cast<std::uint8_t>(0xC0 + 8 * (note % 6)));
         card.Reg16(0x01, static_cast<std::uint16_t>(150 + 37 * (note % 19)));
-        card.Address(0x0A, static_cast<std::uint32_t>(1000 + 311 * (note % 50)));
+        card.Address(0x0A, (static_cast<std::uint32_t>(1000 + 311 * (note % 50))) << 9);
         card.Reg8(0x0D, 0x00);
       }
     }
@@ -167,16 +153,16 @@ void CardUnderPlayerTraffic(benchmark::State& state) {
       card.Reg8(0x00, 0x03);
       card.Reg8(0x0D, 0x03);
     } else {
-      card.Address(0x02, 1000);
-      card.Address(0x04, 19'000);
-      card.Address(0x0A, static_cast<std::uint32_t>(1000 + 97 * v));
+      card.Address(0x02, 1000 << 9);
+      card.Address(0x04, 19'000 << 9);
+      card.Address(0x0A, (static_cast<std::uint32_t>(1000 + 97 * v)) << 9);
       card.Reg8(0x00, 0x08);
     }
   }
   int note = 0;
   for (auto _ : state) PlaySecondAsAPlayer(card, note);
   state.counters["sound_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["mean_level"] = card.sink.MeanLevel();
+  state.counters["mean_level"] = card.discard.MeanLevel();
 }
 BENCHMARK(CardUnderPlayerTraffic)->Unit(benchmark::kMillisecond);
 

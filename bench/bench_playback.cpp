@@ -24,25 +24,13 @@
 #include "machine/machine.h"
 #include "player/player.h"
 #include "tests/real_modules.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kNoModule = std::string("no test module installed; ") + real_modules::kHowToInstall;
-
-// A private folder for the renders, removed at the end.
-struct Workspace {
-  fs::path folder;
-  Workspace() {
-    std::string name = (fs::temp_directory_path() / "bench-playback-XXXXXX").string();
-    if (::mkdtemp(name.data()) != nullptr) folder = name;
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    if (!folder.empty()) fs::remove_all(folder, ignored);
-  }
-};
 
 struct ProcessTimes {
   bool ok = false;
@@ -108,9 +96,9 @@ void BM_Gf1playVsXmpLinear(benchmark::State& state) {
     state.SkipWithError(kNoModule.c_str());
     return;
   }
-  Workspace space;
-  const std::string ours = (space.folder / "gf1play.wav").string();
-  const std::string theirs = (space.folder / "xmp.wav").string();
+  const test_support::ScratchFolder space("bench-playback");  // for the renders
+  const std::string ours = (space.Path() / "gf1play.wav").string();
+  const std::string theirs = (space.Path() / "xmp.wav").string();
   const auto gf1play = [&](const fs::path& module, int seconds) {
     return Run({ZORBELINE_GF1PLAY, module.string(), "--max-seconds", std::to_string(seconds), "--wav", ours});
   };

@@ -10,16 +10,16 @@
 #include <fstream>
 #include <string>
 
-#include "fuzz/scratch_folder.h"
 #include "machine/machine.h"
 #include "player/load/card.h"
 #include "player/load/load_frame.h"
 #include "player/player.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
 const std::filesystem::path& Folder() {
-  static const fuzz::ScratchFolder folder("zorbeline-fuzz-module");
+  static const test_support::ScratchFolder folder("zorbeline-fuzz-module");
   return folder.Path();
 }
 

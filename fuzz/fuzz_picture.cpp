@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "fuzz/scratch_folder.h"
 #include "machine/machine.h"
 #include "pictures/picture.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ constexpr std::uint8_t kGuard = 0xA5;
 
 // The emulated current directory, with the data folder the loader reads from.
 const std::filesystem::path& ShowFolder() {
-  static const fuzz::ScratchFolder folder("zorbeline-fuzz-picture");
+  static const test_support::ScratchFolder folder("zorbeline-fuzz-picture");
   static const bool made = std::filesystem::create_directories(folder.Path() / "data");
   (void)made;
   return folder.Path();

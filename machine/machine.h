@@ -43,6 +43,13 @@ struct MachineOptions {
   std::map<std::string, std::string> extraEnvironment;
   // Multiplies every charged cost: 2.0 is a machine half as fast.
   double costScale = 1.0;
+
+  // The machine with no card configured (ULTRASND set and empty).
+  static MachineOptions NoCard() {
+    MachineOptions options;
+    options.ultrasnd = "";
+    return options;
+  }
 };
 
 class Machine {

@@ -20,13 +20,7 @@ class FrameTimer : public ::testing::Test {
     m.Time().AdvanceTo(m.Now() + ticks * period + period / 2);
   }
 
-  static machine::MachineOptions NoCard() {
-    machine::MachineOptions options;
-    options.ultrasnd = "";
-    return options;
-  }
-
-  machine::Machine m{NoCard()};
+  machine::Machine m{machine::MachineOptions::NoCard()};
   video::Services services;
   player::Player player;
   FrameCounters counters;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "demo/show.h"
 #include "machine/gf1.h"
 #include "machine/machine.h"
+#include "tests/scratch_folder.h"
 
 namespace demo::testing {
 
@@ -24,25 +24,7 @@ inline bool BuiltShowPresent() {
          std::filesystem::exists(BuiltShowFolder() / "data" / "pal1.pal");
 }
 
-// A folder of its own for one test, removed afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process id keeps runs of the same test from different builds apart.
-    static int count = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            (std::string("zorbeline-demo-") + info->test_suite_name() + "-" + info->name() + "-" +
-             std::to_string(::getpid()) + "-" + std::to_string(++count));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using test_support::ScratchFolder;
 
 // Collects the card's output so a test can look at what was heard when.
 class SoundCapture : public machine::SoundSink {

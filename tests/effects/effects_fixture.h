@@ -15,12 +15,6 @@ namespace effects_test {
 
 constexpr std::uint32_t kPage = machine::kPageBytes;
 
-inline machine::MachineOptions NoCard() {
-  machine::MachineOptions options;
-  options.ultrasnd = "";
-  return options;
-}
-
 class EffectsTest : public ::testing::Test {
  protected:
   // Four page slots 64 KiB apart, below the VGA window.
@@ -29,7 +23,7 @@ class EffectsTest : public ::testing::Test {
   static constexpr machine::FarPointer kSlotC{0, 0x4000};
   static constexpr machine::FarPointer kSlotD{0, 0x5000};
 
-  machine::Machine m{NoCard()};
+  machine::Machine m{machine::MachineOptions::NoCard()};
 
   std::uint8_t* Bytes(machine::FarPointer p) { return m.Mem().Pointer(p); }
   std::uint8_t& Pixel(machine::FarPointer p, int x, int y) { return Bytes(p)[y * 320 + x]; }

@@ -2,8 +2,6 @@
 // ends, its loops, its seeking and its end shaped on the way to a sink.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,9 +14,10 @@
 #include "host/song_end_shaper.h"
 #include "host/song_play.h"
 #include "machine/machine.h"
-#include "tests/player/play_fixture.h"
 #include "player/player.h"
+#include "tests/player/play_fixture.h"
 #include "tests/real_modules.h"
+#include "tests/scratch_folder.h"
 
 namespace host {
 namespace {
@@ -393,9 +392,8 @@ TEST(Gf1playInfo, CutShortLineForAFileCutShortOnly) {
 
 // A refused XM names its version.
 TEST(Gf1playInfo, VersionOfARefusedXm) {
-  std::string name = (std::filesystem::temp_directory_path() / "gf1play-test-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(name.data()), nullptr);
-  const std::filesystem::path folder = name;
+  const test_support::ScratchFolder scratch("gf1play-test");
+  const std::filesystem::path& folder = scratch.Path();
   std::string bytes(1084, '\0');
   bytes.replace(0, 17, "Extended Module: ");
   bytes[0x3A] = 0x01;  // version 1.01

@@ -10,16 +10,12 @@
 #include "host/offline.h"
 #include "host/run.h"
 #include "host/test_pattern.h"
+#include "tests/scratch_folder.h"
 
 namespace host {
 namespace {
 
-std::filesystem::path TempFolder(const std::string& name) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("offline_" + std::to_string(::getpid()) + "_" + name);
-  std::filesystem::remove_all(folder);
-  return folder;
-}
+// Render folders are made by the writer, inside a scratch folder of the test's own.
 
 std::string ReadAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -74,7 +70,8 @@ RunResult RenderPattern(const std::filesystem::path& folder, unsigned every, mac
 }
 
 TEST(Offline, TestPatternFramesShowTheDacColours) {
-  const auto folder = TempFolder("colours");
+  const test_support::ScratchFolder scratch("offline");
+  const auto folder = scratch.Path() / "colours";
   const RunResult r = RenderPattern(folder, 1, 500 * machine::kMillisecond);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.code, 0);
@@ -93,11 +90,11 @@ TEST(Offline, TestPatternFramesShowTheDacColours) {
                          Row{2, 45, {0, 0, 0}}, Row{317, 45, {255, 255, 255}}, Row{160, 120, {0, 0, 48}}}) {
     EXPECT_EQ(frame.At(row.x, row.y), row.rgb) << row.x << "," << row.y;
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Offline, TraceHasARowPerGraphicsFrameAndEveryNthFrameIsWritten) {
-  const auto folder = TempFolder("every");
+  const test_support::ScratchFolder scratch("offline");
+  const auto folder = scratch.Path() / "every";
   const RunResult r = RenderPattern(folder, 5, 300 * machine::kMillisecond);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.written, (r.seen + 4) / 5);
@@ -119,12 +116,12 @@ TEST(Offline, TraceHasARowPerGraphicsFrameAndEveryNthFrameIsWritten) {
     ++rows;
   }
   EXPECT_EQ(rows, r.seen);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Offline, TwoRunsGiveIdenticalFilesWhetherOneThreadWritesThemOrSeveral) {
-  const auto a = TempFolder("run_a");
-  const auto b = TempFolder("run_b");
+  const test_support::ScratchFolder scratch("offline");
+  const auto a = scratch.Path() / "run_a";
+  const auto b = scratch.Path() / "run_b";
   // The frames as they come in the run's thread, and through four workers and their queue
   // (28 frames against a queue of 16: the run waits for it too).
   ASSERT_TRUE(RenderPattern(a, 1, 400 * machine::kMillisecond, 1).ok);
@@ -139,12 +136,11 @@ TEST(Offline, TwoRunsGiveIdenticalFilesWhetherOneThreadWritesThemOrSeveral) {
   EXPECT_EQ(files, 28u + 1);  // the frames and trace.tsv
   // The marker moves, so frames differ from each other: the comparison is not of one image.
   EXPECT_NE(ReadAll(a / OfflineFrameWriter::FrameFileName(3)), ReadAll(a / OfflineFrameWriter::FrameFileName(4)));
-  std::filesystem::remove_all(a);
-  std::filesystem::remove_all(b);
 }
 
 TEST(Offline, TextModeRefreshesGiveNoFramesAndTheHookFillsColumns) {
-  const auto folder = TempFolder("hook");
+  const test_support::ScratchFolder scratch("offline");
+  const auto folder = scratch.Path() / "hook";
   auto m = std::make_unique<machine::Machine>(machine::MachineOptions{std::string{}, {}, 1.0});
   OfflineFrameWriter writer({folder, 1000});
   writer.SetTraceFields([&] { return TraceFields{3, 17, std::nullopt}; });
@@ -162,7 +158,6 @@ TEST(Offline, TextModeRefreshesGiveNoFramesAndTheHookFillsColumns) {
   const std::string trace = ReadAll(folder / "trace.tsv");
   // Refresh 8 is the first after the mode set at 100 ms: 8 x 14,268,123.1 ns.
   EXPECT_NE(trace.find("\n0\t0.114144985\t3\t17\t\n1\t0.128413108\t3\t17\t\n"), std::string::npos) << trace;
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Offline, UnwritableFolderIsReported) {

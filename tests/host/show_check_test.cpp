@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "host/show_check.h"
+#include "tests/scratch_folder.h"
 
 namespace host {
 namespace {
@@ -22,15 +23,12 @@ bool BuiltShowPresent() { return std::filesystem::exists(kBuiltShow / "data" / "
 class ShowCopy {
  public:
   ShowCopy() {
-    char pattern[] = "/tmp/zorbeline-check-XXXXXX";
-    path_ = ::mkdtemp(pattern);
     std::filesystem::create_directories(path_ / "data");
     std::filesystem::create_symlink(kBuiltShow / "zorbel2.s3m", path_ / "zorbel2.s3m");
     for (const auto& entry : std::filesystem::directory_iterator(kBuiltShow / "data")) {
       std::filesystem::create_symlink(entry.path(), path_ / "data" / entry.path().filename());
     }
   }
-  ~ShowCopy() { std::filesystem::remove_all(path_); }
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path Data(const std::string& name) const { return path_ / "data" / name; }
 
@@ -47,7 +45,8 @@ class ShowCopy {
   }
 
  private:
-  std::filesystem::path path_;
+  test_support::ScratchFolder folder_{"zorbeline-check"};
+  const std::filesystem::path& path_ = folder_.Path();
 };
 
 TEST(ShowCheck, TheBuiltFolderPasses) {

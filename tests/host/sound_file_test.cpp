@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/sound_file.h"
+#include "tests/scratch_folder.h"
 
 namespace host {
 namespace {
@@ -27,20 +28,12 @@ std::vector<std::int32_t> Sine(std::size_t frames) {
   return s;
 }
 
-class TempFolder {
+class TempFolder : public test_support::ScratchFolder {
  public:
-  TempFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "sound-file-XXXXXX").string();
-    path_ = ::mkdtemp(name.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& Path() const { return path_; }
+  TempFolder() : ScratchFolder("sound-file") {}
   std::size_t Entries() const {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(Path()), {}));
   }
-
- private:
-  std::filesystem::path path_;
 };
 
 // The samples at 16-bit scale (libsndfile reads every format as float of full scale 1.0).

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tests/machine/fixture.h"
+#include "tests/scratch_folder.h"
 
 namespace machine {
 namespace {
@@ -14,20 +15,17 @@ using testing::MakeMachine;
 class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("dos_files_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(folder_ / "Data");
     Write("Data/Kep.SCI", "0123456789");
     Write("zorbel2.s3m", "module");
     m_ = MakeMachine();
     m_->DosServices().SetCurrentDirectory(folder_);
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder_ / name) << text; }
   Dos& dos() { return m_->DosServices(); }
 
-  std::filesystem::path folder_;
+  test_support::ScratchFolder scratch_{"dos-files"};
+  const std::filesystem::path& folder_ = scratch_.Path();
   std::unique_ptr<Machine> m_;
 };
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tests/machine/fixture.h"
+#include "tests/scratch_folder.h"
 
 namespace machine {
 namespace {
@@ -73,8 +74,8 @@ TEST_F(RuntimeTest, HeapOverflowIsRuntimeError203) {
 }
 
 TEST_F(RuntimeTest, FileErrorsEndTheProgramWithTheirNumbers) {
-  const auto folder = std::filesystem::temp_directory_path() / ("runtime_files_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const test_support::ScratchFolder scratch("runtime-files");
+  const std::filesystem::path& folder = scratch.Path();
   std::ofstream(folder / "short.pal") << std::string(700, 'x');
   m_->DosServices().SetCurrentDirectory(folder);
   struct Row {
@@ -96,7 +97,6 @@ TEST_F(RuntimeTest, FileErrorsEndTheProgramWithTheirNumbers) {
   std::array<std::uint8_t, 768> palette{};
   EXPECT_EQ(Run([&] { rtl().ReadFileOrDie("short.pal", palette, 0, "LoadBlock"); }), 100);
   EXPECT_EQ(palette[699], 'x');
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(RuntimeTest, RuntimeErrorPutsTheDevicesBackBeforeItReports) {

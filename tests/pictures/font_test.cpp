@@ -134,7 +134,7 @@ TEST_F(FontTest, LoadFontReadsTheCountFromThePosition) {
   EXPECT_EQ(Bytes(0x20000)[57'599], 57'599 % 200);
   EXPECT_EQ(Bytes(0x20000)[57'600], 0xEE);
 
-  machine::Machine fresh(NoCard());
+  machine::Machine fresh(machine::MachineOptions::NoCard());
   fresh.DosServices().SetCurrentDirectory(m.DosServices().CurrentDirectory());
   EXPECT_EQ(fresh.RunProgram({}, [&] { pictures::LoadFont(fresh, font, "data\\chars2.dat", 11, 57'600); }), 100);
   EXPECT_NE(fresh.DosServices().ConsoleText().find("Runtime error 100 at LoadFont(data\\chars2.dat)."),

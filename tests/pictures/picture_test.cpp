@@ -105,7 +105,7 @@ TEST_F(PictureTest, MissingAndShortFilesAreRunTimeErrors) {
     std::vector<std::uint8_t> file = PictureFile(320, 200);
     file.resize(c.fileBytes);
     if (c.fileBytes > 0) WriteFile("cut.sci", file);
-    machine::Machine fresh(NoCard());
+    machine::Machine fresh(machine::MachineOptions::NoCard());
     fresh.DosServices().SetCurrentDirectory(m.DosServices().CurrentDirectory());
     const int code = fresh.RunProgram({}, [&] { LoadPicture(fresh, loader, "data\\cut.sci", kDest, 64'000, false); });
     EXPECT_EQ(code, c.code) << c.what;
@@ -135,7 +135,7 @@ TEST_F(PictureTest, HeadersThatDoNotFitTheBufferAreRefusedBeforeAnyPixelIsWritte
   for (const Case& c : cases) {
     // The header and palette only: the loader refuses before it reads a pixel.
     WriteFile("big.sci", PictureFile(c.width, c.height, std::size_t{c.width} * c.height));
-    machine::Machine fresh(NoCard());
+    machine::Machine fresh(machine::MachineOptions::NoCard());
     fresh.DosServices().SetCurrentDirectory(m.DosServices().CurrentDirectory());
     std::fill_n(fresh.Mem().Pointer(kDestLinear), 65'537, 0xEE);
     const int code =

@@ -7,34 +7,24 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "machine/machine.h"
+#include "tests/scratch_folder.h"
 
 namespace pictures_test {
-
-inline machine::MachineOptions NoCard() {
-  machine::MachineOptions options;
-  options.ultrasnd = "";
-  return options;
-}
 
 class ShowFolderTest : public ::testing::Test {
  protected:
   ShowFolderTest() {
-    static int serial = 0;
-    folder_ = std::filesystem::temp_directory_path() /
-              ("zorbeline-pictures-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    std::filesystem::create_directories(folder_ / "data");
-    m.DosServices().SetCurrentDirectory(folder_);
+    std::filesystem::create_directories(folder_.Path() / "data");
+    m.DosServices().SetCurrentDirectory(folder_.Path());
   }
-  ~ShowFolderTest() override { std::filesystem::remove_all(folder_); }
 
   void WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(folder_ / "data" / name, std::ios::binary)
+    std::ofstream(folder_.Path() / "data" / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   // Runs `body` as the program and returns its exit code.
@@ -44,10 +34,10 @@ class ShowFolderTest : public ::testing::Test {
   }
   std::uint8_t* Bytes(std::uint32_t linear) { return m.Mem().Pointer(linear); }
 
-  machine::Machine m{NoCard()};
+  machine::Machine m{machine::MachineOptions::NoCard()};
 
  private:
-  std::filesystem::path folder_;
+  test_support::ScratchFolder folder_{"zorbeline-pictures"};
 };
 
 // A picture file: header (signature "RIX3", width, height, palette type AFh, storage 0),

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,36 +21,17 @@
 #include "player/player.h"
 #include "player/song.h"
 #include "tests/player/module_files.h"
+#include "tests/scratch_folder.h"
 
 namespace player::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string name = (std::filesystem::temp_directory_path() / "player-test-XXXXXX").string();
-    if (::mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "no temporary folder: " << name;
-    path_ = name;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  // Writes `bytes` as the file `name`, after `prefix` bytes of filler.
-  void Write(const std::string& name, const Bytes& bytes, std::size_t prefix = 0) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    const std::string filler(prefix, 'x');
-    out.write(filler.data(), static_cast<std::streamsize>(filler.size()));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-
- private:
-  std::filesystem::path path_;
-};
+// Writes `bytes` as the file `path`, after `prefix` bytes of filler.
+inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes, std::size_t prefix = 0) {
+  std::ofstream out(path, std::ios::binary);
+  const std::string filler(prefix, 'x');
+  out.write(filler.data(), static_cast<std::streamsize>(filler.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 // The card settings of the machine's ULTRASND, given to the player as a program does.
 inline void UseUltrasndSettings(Player& player) {
@@ -109,7 +89,7 @@ class LoadFixture : public ::testing::Test {
   }
 
   void WriteFile(const std::string& name, const Bytes& bytes, std::size_t prefix = 0) {
-    folder_.Write(name, bytes, prefix);
+    testing::WriteFile(folder_.Path() / name, bytes, prefix);
   }
   std::uint8_t Load(const Bytes& bytes, bool useDma = false) {
     WriteFile("SONG.S3M", bytes);
@@ -124,7 +104,7 @@ class LoadFixture : public ::testing::Test {
   }
 
  private:
-  ScratchFolder folder_;
+  test_support::ScratchFolder folder_{"player-test"};
 
  protected:
   machine::Machine m;
@@ -146,7 +126,7 @@ class ModuleLoad {
   // Writes the bytes as the module file (after `prefix` bytes of filler) and loads them.
   std::uint16_t Load(const Bytes& bytes, std::uint8_t useDma = 0, std::uint8_t skipSamples = 0,
                      std::uint32_t prefix = 0) {
-    folder_.Write("SONG.MOD", bytes, prefix);
+    WriteFile(folder_.Path() / "SONG.MOD", bytes, prefix);
     return LoadPath("SONG.MOD", useDma, skipSamples, prefix);
   }
   // Loads a host file by copying it into the folder.
@@ -186,7 +166,7 @@ class ModuleLoad {
   }
 
  private:
-  ScratchFolder folder_;
+  test_support::ScratchFolder folder_{"player-test"};
 
  public:
   machine::Machine m;

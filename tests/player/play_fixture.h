@@ -219,7 +219,7 @@ class FilePlay : public PlayFixture {
  protected:
   FilePlay() { m.DosServices().SetCurrentDirectory(folder_.Path()); }
   std::uint8_t Load(const std::vector<std::uint8_t>& bytes) {
-    folder_.Write("SONG.MOD", bytes);
+    testing::WriteFile(folder_.Path() / "SONG.MOD", bytes);
     return player.LoadModule("SONG.MOD", 0, false);
   }
   // Starts the song and runs to the voice writes of row 0's first tick.
@@ -230,7 +230,7 @@ class FilePlay : public PlayFixture {
   }
 
  private:
-  testing::ScratchFolder folder_;
+  test_support::ScratchFolder folder_{"file-play"};
 };
 
 // The same without a card (ULTRASND empty): the PIT drives the player.

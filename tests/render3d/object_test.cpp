@@ -15,12 +15,6 @@ namespace {
 
 using render3d::RotatedPoint;
 
-machine::MachineOptions NoCard() {
-  machine::MachineOptions options;
-  options.ultrasnd = "";
-  return options;
-}
-
 // An object image as its file holds it: counts, positions, normals by component, then the
 // triangles' vertex numbers by corner.
 struct ObjectImage {
@@ -101,7 +95,7 @@ class ObjectTest : public ::testing::Test {
     return static_cast<int>(64'000 - std::count(p, p + 64'000, 0));
   }
 
-  machine::Machine m{NoCard()};
+  machine::Machine m{machine::MachineOptions::NoCard()};
   render3d::Trig trig;
   std::unique_ptr<render3d::Renderer> renderer = std::make_unique<render3d::Renderer>();
 };
@@ -283,7 +277,7 @@ TEST_F(ObjectTest, CheckObjectImageRefusesWhatTheRendererCannotDraw) {
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = OneTriangle(1, 2, 3).Bytes();
     c.spoil(bytes);
-    machine::Machine fresh(NoCard());
+    machine::Machine fresh(machine::MachineOptions::NoCard());
     std::copy(bytes.begin(), bytes.end(), fresh.Mem().Pointer(kObject));
     const int code = fresh.RunProgram({}, [&] {
       render3d::CheckObjectImage(fresh, kObject, static_cast<std::uint32_t>(bytes.size()), "data\\9.v4");

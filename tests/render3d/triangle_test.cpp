@@ -9,12 +9,6 @@
 
 namespace {
 
-machine::MachineOptions NoCard() {
-  machine::MachineOptions options;
-  options.ultrasnd = "";
-  return options;
-}
-
 struct Vertex {
   std::int32_t x, y, u, v;
 };
@@ -44,7 +38,7 @@ class TriangleTest : public ::testing::Test {
     return static_cast<int>(64'000 - std::count(p, p + 64'000, 0));
   }
 
-  machine::Machine m{NoCard()};
+  machine::Machine m{machine::MachineOptions::NoCard()};
   std::unique_ptr<render3d::Renderer> renderer = std::make_unique<render3d::Renderer>();
 };
 

@@ -11,16 +11,10 @@ namespace {
 using render3d::Rotate;
 using render3d::RotatedPoint;
 
-machine::MachineOptions NoCard() {
-  machine::MachineOptions options;
-  options.ultrasnd = "";
-  return options;
-}
-
 class TrigTest : public ::testing::Test {
  protected:
   void SetUp() override { render3d::InitTrig(m, trig); }
-  machine::Machine m{NoCard()};
+  machine::Machine m{machine::MachineOptions::NoCard()};
   render3d::Trig trig;
 };
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "machine/machine.h"
+#include "tests/scratch_folder.h"
 #include "video/palette.h"
 #include "video/video.h"
 
@@ -17,35 +17,23 @@ namespace {
 
 using video::Palette;
 
-machine::MachineOptions NoCard() {
-  machine::MachineOptions options;
-  options.ultrasnd = "";
-  return options;
-}
-
 // A show folder of its own with a data\ folder, removed afterwards.
 class ShowFolder {
  public:
-  ShowFolder() {
-    static int serial = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("zorbeline-palette-" + std::to_string(::getpid()) + "-" + std::to_string(serial++));
-    std::filesystem::create_directories(path_ / "data");
-  }
-  ~ShowFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& Path() const { return path_; }
+  ShowFolder() { std::filesystem::create_directories(Path() / "data"); }
+  const std::filesystem::path& Path() const { return folder_.Path(); }
   void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream(path_ / "data" / name, std::ios::binary)
+    std::ofstream(Path() / "data" / name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
  private:
-  std::filesystem::path path_;
+  test_support::ScratchFolder folder_{"zorbeline-palette"};
 };
 
 class PaletteTest : public ::testing::Test {
  protected:
-  machine::Machine m{NoCard()};
+  machine::Machine m{machine::MachineOptions::NoCard()};
   video::Palettes palettes;
 
   Palette DacNow() {
