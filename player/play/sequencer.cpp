@@ -92,7 +92,9 @@ void Playback::RowTick() {
           s.NextOrder == 0 || s.RowCounter > song_.PatternLastRow[PatternAt(static_cast<std::uint16_t>(s.NextOrder - 1))];
       if (ended) {
         if (s.NextOrder + 1u > song_.OrderCount) {
-          s.NextOrder = song_.RestartOrder;
+          // A restart position past the order list (a file's header may hold one) is no
+          // position of the song: it starts again from the top.
+          s.NextOrder = song_.RestartOrder < song_.OrderCount ? song_.RestartOrder : 0;
           ++s.LoopCount;
         }
         orderChange = true;
@@ -104,6 +106,9 @@ void Playback::RowTick() {
       s.BreakRow = 0;
       ++s.NextOrder;
       s.ReadRow = s.LastBreakRow;
+      // A break to a row the new pattern does not have (an XM pattern shorter than the row
+      // asked for) starts that pattern at its first row.
+      if (s.ReadRow > song_.PatternLastRow[PatternAt(s.CurrentOrder)]) s.ReadRow = 0;
     }
   }
 
@@ -128,9 +133,9 @@ void Playback::DecodeRow() {
   RowCells& row = song_.RowBuffer;
   for (unsigned k = 0; k < used; ++k) row[k] = PatternCell{};
 
-  // A start row past the pattern's last row (a break, loop or delay target in a shorter
-  // pattern) has no stored data: it plays as an empty row rather than as bytes of whatever
-  // follows the pattern.
+  // A start row past the pattern's last row (a loop start remembered from a longer pattern)
+  // has no stored data: it plays as an empty row rather than as bytes of whatever follows
+  // the pattern.
   if (start.IsNull() || s.ReadRow > song_.PatternLastRow[pattern]) return;
 
   const machine::Memory& mem = m_.Mem();

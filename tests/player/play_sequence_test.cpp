@@ -109,6 +109,15 @@ TEST_F(PlaySequence, PatternDelayRepeatsTheRowAndStartsItsNoteOnce) {
   EXPECT_EQ(starts, 1);
 }
 
+// A restart position past the order list is no position of the song: the song starts again
+// at position 0 (it used to play the order table's entry there, a pattern not in the song).
+TEST_F(PlaySequence, ARestartPastTheOrderListStartsAgainAtPositionZero) {
+  TestSong song = Positions(2);
+  song.patterns[0].rows = song.patterns[1].rows = 1;
+  song.restart = 2;
+  EXPECT_EQ(Play(song, 4), (Trace{{0, 0}, {1, 0}, {0, 0}, {1, 0}}));
+}
+
 TEST_F(PlaySequence, SpeedZeroEndsTheSongAndFreezesTheRow) {
   TestSong song = Positions(1);
   song.patterns[0].At(2, 0, Command(kCmdSetSpeed, 0));
@@ -155,15 +164,28 @@ TEST_F(PlaySequence, PatternWithoutDataPlaysItsRowsEmpty) {
   EXPECT_EQ(trace[66], std::make_pair(0, 0));
 }
 
-// A break row past a short pattern's end has no stored row: it plays as one empty row (never
-// as the bytes of the next pattern), and the next row tick moves on.
-TEST_F(PlaySequence, BreakPastAShortPatternsEndPlaysAnEmptyRow) {
+// A break to a row past the next pattern's end (an XM pattern of 16 rows, row 40 asked for)
+// starts that pattern at its first row, as the XM tracker plays it; it used to play one empty
+// row 40 and skip the whole pattern.
+TEST_F(PlaySequence, BreakPastAShortPatternsEndStartsItAtRowZero) {
   TestSong song = Positions(3);
   song.patterns[1].rows = 16;
-  song.patterns[2].At(0, 0, Note(0x40, 0));
   song.patterns[0].At(0, 0, Command(kCmdPatternBreak, 40));
-  EXPECT_EQ(Play(song, 3), (Trace{{0, 0}, {1, 40}, {2, 0}}));
-  for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(Channel(k).Triggered, k == 0 ? 1 : 0);
+  EXPECT_EQ(Play(song, 3), (Trace{{0, 0}, {1, 0}, {1, 1}}));
+}
+
+// A loop start remembered from a longer pattern has no stored row in a short one: it plays as
+// one empty row (never as the bytes of the next pattern), and the next row tick moves on.
+TEST_F(PlaySequence, LoopBackPastAShortPatternsEndPlaysAnEmptyRow) {
+  TestSong song = Positions(3);
+  song.patterns[0].rows = 41;
+  song.patterns[0].At(40, 0, Command(kCmdPatternLoop, 0));
+  song.patterns[1].rows = 2;
+  song.patterns[1].At(1, 0, Command(kCmdPatternLoop, 1));
+  song.patterns[2].At(0, 1, Note(0x40, 0));
+  const Trace trace = Play(song, 41 + 2 + 2);
+  EXPECT_EQ(Trace(trace.end() - 4, trace.end()), (Trace{{1, 0}, {1, 1}, {1, 40}, {2, 0}}));
+  for (unsigned k = 0; k < 4; ++k) EXPECT_EQ(Channel(k).Triggered, k == 1 ? 1 : 0);
 }
 
 // Deliberate: GetOrder reads NextOrder - 1, so in the row of a jump it already shows the
