@@ -6,18 +6,15 @@
 // second of music, the chain's float frames going where the device's callback would take them.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/process_times.h"
 #include "host/audio_chain.h"
 #include "host/gf1play_song.h"
 #include "host/song_play.h"
@@ -32,45 +29,8 @@ namespace fs = std::filesystem;
 
 const std::string kNoModule = std::string("no test module installed; ") + real_modules::kHowToInstall;
 
-struct ProcessTimes {
-  bool ok = false;
-  double cpu = 0;  // user + system of the child
-  double wall = 0;
-};
-
-double Now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Runs a command with its output thrown away and measures it as the system accounts for it.
-ProcessTimes Run(const std::vector<std::string>& argv) {
-  ProcessTimes times;
-  const double start = Now();
-  const pid_t pid = fork();
-  if (pid < 0) return times;
-  if (pid == 0) {
-    std::FILE* null = std::fopen("/dev/null", "w");
-    if (null != nullptr) {
-      dup2(fileno(null), STDOUT_FILENO);
-      dup2(fileno(null), STDERR_FILENO);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return times;
-  times.wall = Now() - start;
-  const auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + v.tv_usec * 1e-6; };
-  times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  times.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return times;
-}
+using bench_support::ProcessTimes;
+using bench_support::RunProcess;
 
 // The length of a sound file in seconds (0 when it cannot be read).
 double SoundSeconds(const fs::path& path) {
@@ -100,10 +60,10 @@ void BM_Gf1playVsXmpLinear(benchmark::State& state) {
   const std::string ours = (space.Path() / "gf1play.wav").string();
   const std::string theirs = (space.Path() / "xmp.wav").string();
   const auto gf1play = [&](const fs::path& module, int seconds) {
-    return Run({ZORBELINE_GF1PLAY, module.string(), "--max-seconds", std::to_string(seconds), "--wav", ours});
+    return RunProcess({ZORBELINE_GF1PLAY, module.string(), "--max-seconds", std::to_string(seconds), "--wav", ours});
   };
   const auto xmp = [&](const fs::path& module, int seconds) {
-    return Run({"xmp", "-i", "linear", "-q", "-t", std::to_string(seconds), "-o", theirs, module.string()});
+    return RunProcess({"xmp", "-i", "linear", "-q", "-t", std::to_string(seconds), "-o", theirs, module.string()});
   };
   for (auto _ : state) {
     std::vector<double> cpuRatios, wallRatios;

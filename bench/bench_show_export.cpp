@@ -2,10 +2,7 @@
 // with every frame as a PNG, and the video at each size, timed against the show's own length
 // (how many times real time), with the video's bitrate.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,46 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "bench/process_times.h"
 #include "host/video_export.h"
+#include "tests/scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Workspace {
-  fs::path folder;
-  Workspace() {
-    std::string name = (fs::temp_directory_path() / "bench-show-export-XXXXXX").string();
-    if (::mkdtemp(name.data()) != nullptr) folder = name;
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    if (!folder.empty()) fs::remove_all(folder, ignored);
-  }
-};
-
-// Runs a command with its output thrown away; the wall seconds it took, or a negative value
-// when it failed.
+// The wall seconds a command took, or a negative value when it failed.
 double RunTimed(const std::vector<std::string>& argv) {
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::FILE* null = std::fopen("/dev/null", "w");
-    if (null != nullptr) {
-      dup2(fileno(null), STDOUT_FILENO);
-      dup2(fileno(null), STDERR_FILENO);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bench_support::ProcessTimes times = bench_support::RunProcess(argv);
+  return times.ok ? times.wall : -1;
 }
 
 // The virtual second of the last row of a render's trace.tsv: the show's length.
@@ -67,8 +36,8 @@ double TraceSeconds(const fs::path& trace) {
 }
 
 void BM_RenderEveryFrameAsPng(benchmark::State& state) {
-  Workspace space;
-  const fs::path folder = space.folder / "render";
+  const test_support::ScratchFolder space("bench-show-export");
+  const fs::path folder = space.Path() / "render";
   double wall = 0, show = 0;
   std::size_t frames = 0;
   for (auto _ : state) {
@@ -95,10 +64,10 @@ void BM_Video(benchmark::State& state) {
     return;
   }
   const std::string size(host::VideoSettings::kSizes[static_cast<std::size_t>(state.range(0))]);
-  Workspace space;
-  const fs::path video = space.folder / "show.mp4";
+  const test_support::ScratchFolder space("bench-show-export");
+  const fs::path video = space.Path() / "show.mp4";
   // The show's length from a render without frames, which takes no time to speak of.
-  const fs::path render = space.folder / "length";
+  const fs::path render = space.Path() / "length";
   RunTimed({ZORBELINE_COMMAND, "--render", render.string(), "--seed", "7", "--frames-every", "1000000"});
   const double show = TraceSeconds(render / "trace.tsv");
   double wall = 0;

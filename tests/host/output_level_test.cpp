@@ -16,14 +16,13 @@
 #include <vector>
 
 #include "host/sound_file.h"
-#include "tests/host/temp_file.h"
 #include "tests/machine/gf1_fixture.h"
+#include "tests/scratch_folder.h"
 
 namespace host {
 namespace {
 
 using machine::testing::Gf1Bench;
-using testing::TempFile;
 
 constexpr std::uint32_t At(std::uint32_t integer, std::uint32_t fraction = 0) { return integer << 9 | fraction; }
 
@@ -133,9 +132,10 @@ TEST(OutputLevel, AtZeroDecibelsAQuietMixIsTheCardsOld16BitOutput) {
   const Mix quiet{14, 0xD000};
   for (const auto& [floatWav, expected] :
        {std::pair{false, 9116403098851233933ull}, std::pair{true, 17613770333412253957ull}}) {
-    TempFile file(".wav");
-    Render(quiet, 0.0, floatWav, file.Path());
-    const std::vector<std::uint8_t> data = WavData(file.Path());
+    const test_support::ScratchFolder fileFolder;
+    const std::filesystem::path file = fileFolder.Path() / "file.wav";
+    Render(quiet, 0.0, floatWav, file);
+    const std::vector<std::uint8_t> data = WavData(file);
     ASSERT_EQ(data.size(), 44'100u * 2 * (floatWav ? 4 : 2));
     if (!floatWav) {
       EXPECT_GT(Peak(Pcm16(data)), 8'000);   // the voices really sound
@@ -155,13 +155,15 @@ TEST(OutputLevel, ALoudMixClipsAtZeroDecibelsAndNotAtMinusSix) {
     EXPECT_GT(widePeak, 40'000) << voices;  // well past 16 bits
     EXPECT_LT(widePeak, 60'000) << voices;  // and room enough at -6 dB
 
-    TempFile full(".wav");
-    Render(loud, 0.0, false, full.Path());
-    EXPECT_GT(Rails(Pcm16(WavData(full.Path()))), 500) << voices << " voices at 0 dB";
+    const test_support::ScratchFolder fullFolder;
+    const std::filesystem::path full = fullFolder.Path() / "full.wav";
+    Render(loud, 0.0, false, full);
+    EXPECT_GT(Rails(Pcm16(WavData(full))), 500) << voices << " voices at 0 dB";
 
-    TempFile down(".wav");
-    Render(loud, -6.0, false, down.Path());
-    const std::vector<std::int16_t> quieter = Pcm16(WavData(down.Path()));
+    const test_support::ScratchFolder downFolder;
+    const std::filesystem::path down = downFolder.Path() / "down.wav";
+    Render(loud, -6.0, false, down);
+    const std::vector<std::int16_t> quieter = Pcm16(WavData(down));
     EXPECT_EQ(Rails(quieter), 0) << voices << " voices at -6 dB";
     EXPECT_GT(Peak(quieter), 20'000) << voices;
     if (voices == 14) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "host/frame_colors.h"
@@ -14,12 +15,10 @@
 #include "host/video_export.h"
 #include "machine/gf1.h"
 #include "machine/machine.h"
-#include "tests/host/temp_file.h"
+#include "tests/scratch_folder.h"
 
 namespace host {
 namespace {
-
-using testing::TempFile;
 
 TEST(VideoSettings, TheThreeSizesAndNoOther) {
   for (std::string_view size : VideoSettings::kSizes) {
@@ -115,14 +114,15 @@ TEST(VideoExport, TheFirstWhiteFrameAndTheFirstSoundAreLessThanAFrameApart) {
   // A square wave of 100 bytes a period in card memory.
   std::span<std::uint8_t> dram = m.Card()->CardMemory();
   for (std::uint32_t i = 0; i < 4096; ++i) dram[i] = (i / 50) % 2 ? 0x60 : 0xA0;
-  const TempFile wav(".wav");
-  const TempFile video(".mp4");
-  const TempFile picture(".mkv");
+  const test_support::ScratchFolder folder;
+  const std::filesystem::path wav = folder.Path() / "sound.wav";
+  const std::filesystem::path video = folder.Path() / "show.mp4";
+  const std::filesystem::path picture = folder.Path() / "picture.mkv";
   SoundFileSink sound(SoundOptions{}, SoundFileFormat::kWav);
-  ASSERT_TRUE(sound.Open(wav.Path().string()));
+  ASSERT_TRUE(sound.Open(wav.string()));
   m.SetSoundSink(&sound);
   VideoExport exporter;
-  ASSERT_TRUE(exporter.Open(picture.Path(), VideoSettings{}, nullptr));
+  ASSERT_TRUE(exporter.Open(picture, VideoSettings{}, nullptr));
   // The flash and the note, at a time that falls between two frames.
   constexpr machine::Nanoseconds kFlash = 707'300 * machine::kMicrosecond;
   machine::Nanoseconds firstFrame = -1;
@@ -156,11 +156,11 @@ TEST(VideoExport, TheFirstWhiteFrameAndTheFirstSoundAreLessThanAFrameApart) {
   m.SetSoundSink(nullptr);
   ASSERT_TRUE(sound.Finish());
   std::string error;
-  ASSERT_TRUE(exporter.Finish(wav.Path(), video.Path(), &error)) << error;
+  ASSERT_TRUE(exporter.Finish(wav, video, &error)) << error;
 
   // One byte of luma a pixel at 64 x 48, and mono 16-bit sound at 44,100 Hz.
-  const std::vector<std::uint8_t> frames = Decode(video.Path(), "-map 0:v -vf scale=64:48 -f rawvideo -pix_fmt gray");
-  const std::vector<std::uint8_t> samples = Decode(video.Path(), "-map 0:a -ac 1 -ar 44100 -f s16le");
+  const std::vector<std::uint8_t> frames = Decode(video, "-map 0:v -vf scale=64:48 -f rawvideo -pix_fmt gray");
+  const std::vector<std::uint8_t> samples = Decode(video, "-map 0:a -ac 1 -ar 44100 -f s16le");
   ASSERT_GT(frames.size(), 64u * 48 * 30);
   ASSERT_GT(samples.size(), 2u * 44'100 / 2);
   std::size_t whiteFrame = 0;
