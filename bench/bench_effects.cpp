@@ -73,7 +73,8 @@ void BM_DrawLogoStrip(benchmark::State& state) {
   const std::int16_t tops[] = {0, 41, 77, 120, 159};
   for (auto _ : state) {
     std::memset(m.Mem().Pointer(kSlotB), 0, kPage);
-    for (std::uint8_t strip = 1; strip <= 5; ++strip) effects::DrawLogoStrip(m, kSlotA, strip, 0, tops[strip - 1], kSlotB);
+    for (std::uint8_t strip = 1; strip <= 5; ++strip)
+      effects::DrawLogoStrip(m, kSlotA, strip, 0, tops[strip - 1], kSlotB);
   }
   ReportPixels(state, 320 * 198);
 }
@@ -101,7 +102,8 @@ void BM_WarpByTables(benchmark::State& state) {
   std::uint8_t shift = 0;
   for (auto _ : state) {
     ++shift;
-    effects::WarpByTables(m, kSlotA, kSlotB, kSlotC, video::kScreenPage, 256, shift, static_cast<std::uint8_t>(shift * 3));
+    effects::WarpByTables(m, kSlotA, kSlotB, kSlotC, video::kScreenPage, 256, shift,
+                          static_cast<std::uint8_t>(shift * 3));
   }
   ReportPixels(state, kPage);
 }
@@ -139,8 +141,7 @@ void BM_FillTexturedTriangle(benchmark::State& state) {
   // One triangle over the whole screen, texture coordinates across the texture: every
   // drawn pixel is a textured span pixel (columns 0..318 of all 200 rows).
   for (auto _ : state) {
-    render3d::FillTexturedTriangle(m, *renderer, -10, -10, 0, 0, 700, -10, 255, 30, -10, 500, 40, 255, kSlotC,
-                                   kSlotB);
+    render3d::FillTexturedTriangle(m, *renderer, -10, -10, 0, 0, 700, -10, 255, 30, -10, 500, 40, 255, kSlotC, kSlotB);
   }
   ReportPixels(state, 319 * 200);
 }

@@ -27,7 +27,9 @@ class DiscardSink : public machine::SoundSink {
     for (std::size_t i = 0; i < 2 * frames; i += 64) level_ += std::abs(interleaved[i]);
     samplesSeen_ += (2 * frames + 63) / 64;
   }
-  double MeanLevel() const { return samplesSeen_ ? static_cast<double>(level_) / static_cast<double>(samplesSeen_) : 0; }
+  double MeanLevel() const {
+    return samplesSeen_ ? static_cast<double>(level_) / static_cast<double>(samplesSeen_) : 0;
+  }
   std::uint64_t level_ = 0;
   std::uint64_t samplesSeen_ = 0;
 };
@@ -109,7 +111,8 @@ void CardMixing(benchmark::State& state) {
   card.m->Card()->SetMixPath(path);
   for (auto _ : state) card.PlaySecond();
   state.SetLabel(PathName(path));
-  state.counters["sound_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["sound_s_per_cpu_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["rate_hz"] = card.m->Card()->OutputRate();
   state.counters["mean_level"] = card.discard.MeanLevel();
 }
@@ -161,7 +164,8 @@ void CardUnderPlayerTraffic(benchmark::State& state) {
   }
   int note = 0;
   for (auto _ : state) PlaySecondAsAPlayer(card, note);
-  state.counters["sound_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["sound_s_per_cpu_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["mean_level"] = card.discard.MeanLevel();
 }
 BENCHMARK(CardUnderPlayerTraffic)->Unit(benchmark::kMillisecond);
@@ -176,7 +180,8 @@ void MemcpyOfTheOutput(benchmark::State& state) {
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
-  state.counters["sound_s_per_cpu_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["sound_s_per_cpu_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(MemcpyOfTheOutput)->Arg(14)->Arg(32)->Unit(benchmark::kMicrosecond);
 

@@ -40,7 +40,9 @@ inline ProcessTimes RunProcess(const std::vector<std::string>& argv) {
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return times;
   times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const auto seconds = [](const timeval& v) { return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) * 1e-6; };
+  const auto seconds = [](const timeval& v) {
+    return static_cast<double>(v.tv_sec) + static_cast<double>(v.tv_usec) * 1e-6;
+  };
   times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   times.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return times;

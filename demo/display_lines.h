@@ -40,12 +40,12 @@ consteval DisplayLine MakeDisplayLine(std::string_view text) {
 }  // namespace detail
 
 constexpr std::size_t kDisplayLineCount = 39;
-constexpr std::size_t kFirstFlashLine = 0;    // scene 5 draws Random(16) from here
+constexpr std::size_t kFirstFlashLine = 0;  // scene 5 draws Random(16) from here
 constexpr std::size_t kFlashLineCount = 16;
-constexpr std::size_t kHiddenLine = 16;       // shown by no scene
-constexpr std::size_t kTitleLeadLine = 17;    // scene 6: 17 + Random(2)
+constexpr std::size_t kHiddenLine = 16;     // shown by no scene
+constexpr std::size_t kTitleLeadLine = 17;  // scene 6: 17 + Random(2)
 constexpr std::size_t kTitleLine = 18;
-constexpr std::size_t kFirstStoryLine = 19;   // scene 7: 19 + TickSeconds
+constexpr std::size_t kFirstStoryLine = 19;  // scene 7: 19 + TickSeconds
 constexpr std::size_t kStoryLineCount = 20;
 
 inline constexpr std::array<DisplayLine, kDisplayLineCount> DisplayLines = {
@@ -97,9 +97,7 @@ inline constexpr std::array<DisplayLine, kDisplayLineCount> DisplayLines = {
 
 // The x at which an entry of this many characters is centred: each glyph is 15 pixels wide,
 // and no entry is wider than 315, so the result is 2 or more.
-constexpr std::int16_t CentredX(std::uint8_t length) {
-  return static_cast<std::int16_t>((320 - length * 15) / 2);
-}
+constexpr std::int16_t CentredX(std::uint8_t length) { return static_cast<std::int16_t>((320 - length * 15) / 2); }
 
 // Scene 7 draws entry 19 + TickSeconds on text row TickSeconds mod 10 (y = 5, 23, ... 167,
 // then from the top again over the blurred remains). The text has twenty lines, one a

@@ -19,8 +19,7 @@ void SpinTick(machine::Machine& m, video::Services& services, FrameCounters& cou
   services.ChainTimer();
 }
 
-void SceneTick(machine::Machine& m, video::Services& services, player::Player& player,
-               FrameCounters& counters) {
+void SceneTick(machine::Machine& m, video::Services& services, player::Player& player, FrameCounters& counters) {
   m.Charge(machine::CostKind::kInstruction, kSceneTickInstructions);
   AdvanceSceneCounters(counters, player.GetChannelLevel(kWarpChannel));
   services.ChainTimer();

@@ -12,7 +12,6 @@
 namespace demo {
 
 void SpinTick(machine::Machine& m, video::Services& services, FrameCounters& counters);
-void SceneTick(machine::Machine& m, video::Services& services, player::Player& player,
-               FrameCounters& counters);
+void SceneTick(machine::Machine& m, video::Services& services, player::Player& player, FrameCounters& counters);
 
 }  // namespace demo

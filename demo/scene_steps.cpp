@@ -11,7 +11,8 @@ void ComposeScrollFrame(machine::Machine& m, machine::FarPointer picture, machin
   constexpr auto kRowBytes = static_cast<std::uint16_t>(machine::kPageWidth);
   using machine::kRowDwords;
   video::CopyDwordsAt(m, picture.segment, static_cast<std::uint16_t>(picture.offset + scrollRow * kRowBytes + jitter),
-                      frame.segment, frame.offset, static_cast<std::uint16_t>((machine::kPageHeight - scrollRow) * kRowDwords));
+                      frame.segment, frame.offset,
+                      static_cast<std::uint16_t>((machine::kPageHeight - scrollRow) * kRowDwords));
   video::CopyDwordsAt(m, picture.segment, static_cast<std::uint16_t>(picture.offset + jitter), frame.segment,
                       static_cast<std::uint16_t>(frame.offset + (kScrollRows - scrollRow) * kRowBytes),
                       static_cast<std::uint16_t>(scrollRow * kRowDwords));

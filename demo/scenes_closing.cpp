@@ -16,9 +16,9 @@ namespace {
 
 using machine::kPageBytes;
 constexpr std::uint32_t kLongPageBytes = 64'030;  // the scroll reads up to 14 bytes past row 199
-using machine::kTexturePageBytes;
 using machine::kPageDwords;
 using machine::kRowDwords;
+using machine::kTexturePageBytes;
 constexpr std::uint8_t kPulseChannel = 2;
 constexpr std::uint8_t kPulseEntry = 42;
 constexpr std::int16_t kTextBaseY = 96;

@@ -19,9 +19,9 @@ namespace demo {
 namespace {
 
 using machine::kPageBytes;
-using machine::kTexturePageBytes;
 using machine::kPageDwords;
 using machine::kRowDwords;
+using machine::kTexturePageBytes;
 constexpr std::uint8_t kBeatChannel = 13;
 constexpr std::uint8_t kBrightnessChannel = 2;
 constexpr std::uint8_t kLoudBeat = 55;
@@ -171,8 +171,10 @@ void Show::SceneBumpLight() {
     CheckEscape();
     // Extended precision, angle in radians, rounded to nearest with ties to even.
     const long double phase = lightPhase_;
-    lightX_ = static_cast<std::int16_t>(std::nearbyint(std::sin(phase * std::numbers::pi_v<long double> / 130) * 80) - 10);
-    lightY_ = static_cast<std::int16_t>(std::nearbyint(std::cos(phase * std::numbers::pi_v<long double> / 150) * 30) - 20);
+    lightX_ =
+        static_cast<std::int16_t>(std::nearbyint(std::sin(phase * std::numbers::pi_v<long double> / 130) * 80) - 10);
+    lightY_ =
+        static_cast<std::int16_t>(std::nearbyint(std::cos(phase * std::numbers::pi_v<long double> / 150) * 30) - 20);
     m_.Charge(machine::CostKind::kFloatOp, 12);
     effects::BumpLight(m_, lightX_, lightY_, pages_.HeightMap, pages_.LightMap, pages_.LightPage, 256);
     video::CopyDwordsAt(m_, pages_.LightPage.segment, static_cast<std::uint16_t>(pages_.LightPage.offset + 960),
@@ -181,8 +183,7 @@ void Show::SceneBumpLight() {
     video::ZeroDwords(m_, pages_.LightPage, kPageDwords);
     lightPhase_ = static_cast<std::uint16_t>(lightPhase_ + 6);
     if (Level(kBeatChannel) > kLoudBeat) {
-      video::CopyDwordsAt(m_, pages_.HeightMap.segment, pages_.HeightMap.offset, video::kScreenSegment, 0,
-                          kPageDwords);
+      video::CopyDwordsAt(m_, pages_.HeightMap.segment, pages_.HeightMap.offset, video::kScreenSegment, 0, kPageDwords);
     }
   } while (Order() < 8);
 }
@@ -203,8 +204,8 @@ void Show::SetUpFirstObject() {
   // The block is as large as the file, so its size is checked before the block is taken, and
   // a heap too full for it names the file.
   pages_.FirstObjectBytes = files::WholeFileSizeOrDie(m_, files::kFirstObjectRead);
-  const std::string block = "FirstObject (" + std::string(files::kFirstObject) + ", " +
-                            std::to_string(pages_.FirstObjectBytes) + " bytes)";
+  const std::string block =
+      "FirstObject (" + std::string(files::kFirstObject) + ", " + std::to_string(pages_.FirstObjectBytes) + " bytes)";
   pages_.FirstObject = Allocate(pages_.FirstObjectBytes, block.c_str());
   files::ReadWholeFile(m_, files::kFirstObjectRead, pages_.FirstObject);
   render3d::CheckObjectImage(m_, pages_.FirstObject, pages_.FirstObjectBytes, files::kFirstObject);
@@ -223,8 +224,7 @@ void Show::SceneFirstObject() {
     const auto zoom = static_cast<std::int16_t>(Random(4) + level);
     render3d::RenderObject(m_, trig_, *renderer_, pages_.FirstObject, pages_.EnvTexture, x, y, angle, angle, angle,
                            zoom, pages_.ObjectPage);
-    video::CopyDwordsAt(m_, pages_.ObjectPage.segment, pages_.ObjectPage.offset, video::kScreenSegment, 0,
-                        kPageDwords);
+    video::CopyDwordsAt(m_, pages_.ObjectPage.segment, pages_.ObjectPage.offset, video::kScreenSegment, 0, kPageDwords);
     video::CopyDwordsAt(m_, pages_.ObjectBackdrop.segment, pages_.ObjectBackdrop.offset, pages_.ObjectPage.segment,
                         pages_.ObjectPage.offset, kPageDwords);
   } while (Order() < 10);

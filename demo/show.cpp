@@ -26,6 +26,7 @@ constexpr std::uint64_t kNoiseInstructionsPerByte = 24;
 }  // namespace
 
 const char* ModuleFailureMessage(std::uint8_t loadResult) {
+  // clang-format off
   switch (loadResult) {
     case 1: return "File not found";
     case 2: return "File read error";
@@ -34,6 +35,7 @@ const char* ModuleFailureMessage(std::uint8_t loadResult) {
     case 5: return "Unknown module version";
     default: return nullptr;
   }
+  // clang-format on
 }
 
 Show::Show(machine::Machine& m, ShowOptions options)
@@ -43,8 +45,8 @@ Show::Show(machine::Machine& m, ShowOptions options)
       renderer_(std::make_unique<render3d::Renderer>()),
       player_(std::make_unique<player::Player>(m)) {
   spinTickPointer_ = m_.Processor().RegisterHandler("SpinTick", [this] { SpinTick(m_, services_, counters_); });
-  sceneTickPointer_ = m_.Processor().RegisterHandler(
-      "SceneTick", [this] { SceneTick(m_, services_, *player_, counters_); });
+  sceneTickPointer_ =
+      m_.Processor().RegisterHandler("SceneTick", [this] { SceneTick(m_, services_, *player_, counters_); });
 }
 
 Show::~Show() = default;
@@ -162,9 +164,7 @@ std::uint8_t Show::Row() { return player_->GetRow(); }
 std::uint8_t Show::Level(std::uint16_t channel) { return player_->GetChannelLevel(channel); }
 std::uint16_t Show::Random(std::uint16_t n) { return m_.Rtl().Random(n); }
 
-machine::FarPointer Show::Allocate(std::uint32_t bytes, const char* what) {
-  return m_.Rtl().GetMem(bytes, what);
-}
+machine::FarPointer Show::Allocate(std::uint32_t bytes, const char* what) { return m_.Rtl().GetMem(bytes, what); }
 
 void Show::Release(machine::FarPointer& block, std::uint32_t bytes) {
   m_.Rtl().FreeMem(block, bytes);

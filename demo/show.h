@@ -93,20 +93,20 @@ class Show {
 
   // The timeline, scene by scene; each scene's set-up comes before its loop.
   [[noreturn]] void RunTimeline();
-  void SceneNoiseAndStrips();   // 1
-  void SetUpBumpLight();        // 1 -> 2
-  void SceneBumpLight();        // 2
-  void SetUpFirstObject();      // 2 -> 3
-  void SceneFirstObject();      // 3
-  void SetUpWarp();             // 3 -> 4
-  void SceneWarp();             // 4
-  void SetUpText();             // 4 -> 5
-  void SceneFlashingWords();    // 5
-  void SceneTitleWords();       // 6
-  void SetUpFallingText();      // 6 -> 7
-  void SceneFallingText();      // 7
-  void SetUpSecondObject();     // 7 -> 8
-  void SceneSecondObject();     // 8
+  void SceneNoiseAndStrips();  // 1
+  void SetUpBumpLight();       // 1 -> 2
+  void SceneBumpLight();       // 2
+  void SetUpFirstObject();     // 2 -> 3
+  void SceneFirstObject();     // 3
+  void SetUpWarp();            // 3 -> 4
+  void SceneWarp();            // 4
+  void SetUpText();            // 4 -> 5
+  void SceneFlashingWords();   // 5
+  void SceneTitleWords();      // 6
+  void SetUpFallingText();     // 6 -> 7
+  void SceneFallingText();     // 7
+  void SetUpSecondObject();    // 7 -> 8
+  void SceneSecondObject();    // 8
   [[noreturn]] void ClosingFade();
 
   // Scene 1's per-frame pieces.

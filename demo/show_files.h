@@ -15,7 +15,7 @@ namespace demo::files {
 inline constexpr std::string_view kModule = "zorbel2.s3m";
 inline constexpr std::string_view kStartPalette = "data\\data1.pal";
 inline constexpr std::string_view kScalePalette = "data\\paletta.pal";
-inline constexpr std::string_view kBackdrop = "data\\kep.sci";      // read twice
+inline constexpr std::string_view kBackdrop = "data\\kep.sci";  // read twice
 inline constexpr std::string_view kFirstLogo = "data\\3.sci";
 inline constexpr std::string_view kFirstOverlay = "data\\1.sci";
 inline constexpr std::string_view kSecondLogo = "data\\2.sci";

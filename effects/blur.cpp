@@ -40,8 +40,8 @@ void BoxBlur(machine::Machine& m, std::uint16_t x, std::uint16_t y, std::uint16_
         s = above[-1] + above[0] + above[1] + here[-1] + here[0] + here[1] + below[-1] + below[0] + below[1];
       } else {
         s = 0;
-        for (std::int32_t d : {-kPageWidth - 1, -kPageWidth, -kPageWidth + 1, -1, 0, 1, kPageWidth - 1,
-                               kPageWidth, kPageWidth + 1}) {
+        for (std::int32_t d :
+             {-kPageWidth - 1, -kPageWidth, -kPageWidth + 1, -1, 0, 1, kPageWidth - 1, kPageWidth, kPageWidth + 1}) {
           s += SampleAt(from, p + d);
         }
       }

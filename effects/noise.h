@@ -18,7 +18,6 @@ void HalveNoise(machine::Machine& m, machine::FarPointer noisePage);
 
 // dest(x, y) := first(x, y) where x + y is even, second(x, y) where it is odd, for all
 // 64,000 pixels. The sources are not changed; the same page twice is a plain copy.
-void CheckerMerge(machine::Machine& m, machine::FarPointer dest, machine::FarPointer first,
-                  machine::FarPointer second);
+void CheckerMerge(machine::Machine& m, machine::FarPointer dest, machine::FarPointer first, machine::FarPointer second);
 
 }  // namespace effects

@@ -24,8 +24,8 @@ constexpr std::array<Strip, 2> kPairStrips{{{0, 46}, {50, 46}}};
 // Rows 0 and 1 of the destination are never written by the strip family.
 constexpr std::int32_t kTopRow = 2;
 
-void PasteUnderneath(machine::Machine& m, std::span<const Strip> table, machine::FarPointer sheet,
-                     std::uint8_t strip, std::int16_t x, std::int16_t y, machine::FarPointer dest) {
+void PasteUnderneath(machine::Machine& m, std::span<const Strip> table, machine::FarPointer sheet, std::uint8_t strip,
+                     std::int16_t x, std::int16_t y, machine::FarPointer dest) {
   if (strip < 1 || strip > table.size()) return;
   const Strip& s = table[strip - 1];
   const std::uint8_t* source = BufferBytes(m, sheet, kPageBytes);
@@ -58,18 +58,18 @@ void PasteUnderneath(machine::Machine& m, std::span<const Strip> table, machine:
 
 }  // namespace
 
-void DrawLogoStrip(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x,
-                   std::int16_t y, machine::FarPointer dest) {
+void DrawLogoStrip(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x, std::int16_t y,
+                   machine::FarPointer dest) {
   PasteUnderneath(m, kLogoStrips, sheet, strip, x, y, dest);
 }
 
-void DrawPairStripA(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x,
-                    std::int16_t y, machine::FarPointer dest) {
+void DrawPairStripA(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x, std::int16_t y,
+                    machine::FarPointer dest) {
   PasteUnderneath(m, kPairStrips, sheet, strip, x, y, dest);
 }
 
-void DrawPairStripB(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x,
-                    std::int16_t y, machine::FarPointer dest) {
+void DrawPairStripB(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x, std::int16_t y,
+                    machine::FarPointer dest) {
   PasteUnderneath(m, kPairStrips, sheet, strip, x, y, dest);
 }
 

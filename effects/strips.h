@@ -12,11 +12,11 @@ namespace effects {
 // Each member reads one fixed sheet of the timeline, passed as `sheet`: DrawLogoStrip and
 // DrawPairStripB read LogoPage, DrawPairStripA reads OverlayPage. `strip` outside the
 // member's table (1..5, or 1..2 for the pair sheets) draws nothing.
-void DrawLogoStrip(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x,
-                   std::int16_t y, machine::FarPointer dest);
-void DrawPairStripA(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x,
-                    std::int16_t y, machine::FarPointer dest);
-void DrawPairStripB(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x,
-                    std::int16_t y, machine::FarPointer dest);
+void DrawLogoStrip(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x, std::int16_t y,
+                   machine::FarPointer dest);
+void DrawPairStripA(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x, std::int16_t y,
+                    machine::FarPointer dest);
+void DrawPairStripB(machine::Machine& m, machine::FarPointer sheet, std::uint8_t strip, std::int16_t x, std::int16_t y,
+                    machine::FarPointer dest);
 
 }  // namespace effects

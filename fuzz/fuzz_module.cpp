@@ -27,7 +27,9 @@ void Require(bool condition) {
   if (!condition) std::abort();
 }
 
-std::uint16_t LargestFree(machine::Machine& m) { return static_cast<std::uint16_t>(m.DosServices().AllocateMemory(0xFFFF).value); }
+std::uint16_t LargestFree(machine::Machine& m) {
+  return static_cast<std::uint16_t>(m.DosServices().AllocateMemory(0xFFFF).value);
+}
 
 // Every stored pattern's rows lie inside the pattern block, below the storage ceiling.
 void CheckPatterns(machine::Machine& m, const player::Song& song) {
@@ -65,7 +67,8 @@ void CheckSamples(machine::Machine& m, const player::Song& song) {
     const player::InstrumentRecord record = player::ReadInstrumentRecord(m.Mem(), at);
     Require(record.SampleCount <= player::kMaxSamplesPerInstrument);
     for (unsigned s = 0; s < record.SampleCount; ++s) {
-      const player::SampleRecord sample = player::ReadSampleRecord(m.Mem(), player::SampleRecordAddress(song, m.Mem(), i, s));
+      const player::SampleRecord sample =
+          player::ReadSampleRecord(m.Mem(), player::SampleRecordAddress(song, m.Mem(), i, s));
       if (player::SamplePlaced(sample)) {
         Require(std::uint64_t{sample.CardAddress} + sample.SampleEnd <= player::kCardMemoryBytes);
       }

@@ -35,7 +35,8 @@ std::size_t AudioRing::Pull(float* interleaved, std::size_t frames) {
   }
   std::fill(interleaved + 2 * n, interleaved + 2 * frames, 0.0f);
   // Silence before the first sound arrives is the start, not an underrun.
-  if (n < frames && p + n > 0 && !ended_.load(std::memory_order_acquire)) underruns_.fetch_add(1, std::memory_order_relaxed);
+  if (n < frames && p + n > 0 && !ended_.load(std::memory_order_acquire))
+    underruns_.fetch_add(1, std::memory_order_relaxed);
   played_.store(p + n, std::memory_order_release);
   return n;
 }

@@ -91,7 +91,9 @@ std::string FormatSongInfo(player::Player& p, std::optional<double> durationSeco
   Line(out, "instrument bytes", p.GetInstrumentBytes());
   Line(out, "card memory", p.GetCardMemoryUsed());
 
-  out += "\ninst smp  instrument                    sample                  length    loop     end   rate vol pan loop     bits\n";
+  out +=
+      "\ninst smp  instrument                    sample                  "
+      "length    loop     end   rate vol pan loop     bits\n";
   char row[224];
   bool keptAsEight = false;
   for (unsigned i = 0; i < p.GetInstrumentCount(); ++i) {
@@ -118,8 +120,9 @@ std::string FormatSongInfo(player::Player& p, std::optional<double> durationSeco
     }
   }
   if (keptAsEight) {
-    out += "\n16 kept as 8: no 256 KB bank of the card's memory had room left for the sample's 16-bit data "
-           "(16-bit samples cannot cross a bank), so it plays from an 8-bit copy.\n";
+    out +=
+        "\n16 kept as 8: no 256 KB bank of the card's memory had room left for the sample's 16-bit data "
+        "(16-bit samples cannot cross a bank), so it plays from an 8-bit copy.\n";
   }
   return out;
 }

@@ -16,8 +16,8 @@ struct PlayKey {
     kPause,
     kPreviousOrder,
     kNextOrder,
-    kForward,       // 10 s on
-    kBack,          // 10 s back
+    kForward,  // 10 s on
+    kBack,     // 10 s back
     kNextFile,
     kPreviousFile,
     kToggleMute,
@@ -46,7 +46,7 @@ class PlayKeyParser {
 
  private:
   void Digit(unsigned digit, std::vector<PlayKey>& keys);
-  bool solo_ = false;      // s typed: the next channel is soloed
+  bool solo_ = false;       // s typed: the next channel is soloed
   bool twoDigits_ = false;  // c typed: two digits follow
   int firstDigit_ = -1;
 };

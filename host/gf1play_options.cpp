@@ -75,7 +75,8 @@ std::string TakeTogether(const GivenOptions& given, Gf1PlayOptions& o) {
   o.output = target;
   o.outputFolder = EndsWithSlash(target) || std::filesystem::is_directory(target, ec);
   if (given.wav) {
-    if (given.format && *given.format != "wav") return "--wav writes WAV files; use --out for --format " + *given.format;
+    if (given.format && *given.format != "wav")
+      return "--wav writes WAV files; use --out for --format " + *given.format;
     o.outputFormat = SoundFileFormat::kWav;
   } else if (given.format) {
     o.outputFormat = *SoundFileFormatNamed(*given.format);
@@ -130,8 +131,9 @@ std::optional<int> ParseGf1PlayCommandLine(int argc, const char* const* argv, Gf
       ->check(NumberBetween(0, 1000));
   app.add_option("--fade", o.fadeSeconds, "Fade the end of the last loop out over this many seconds (default: off)")
       ->check(SecondsBetween(0, 600));
-  app.add_option("--playlist", given.playlist, "Play the modules listed in this file (one path a line, # comments) "
-                                               "after those given on the command line");
+  app.add_option("--playlist", given.playlist,
+                 "Play the modules listed in this file (one path a line, # comments) "
+                 "after those given on the command line");
   app.add_flag("--shuffle", given.shuffle, "Play the list in a random order");
   app.add_option("--timer", given.timer,
                  "Time base of the player's interrupt: gus (the card's timer 1, 1250 Hz; default) or pit (the "

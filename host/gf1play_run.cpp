@@ -118,10 +118,13 @@ bool WithModule(const Gf1PlayOptions& o, const std::string& file,
 std::optional<SongLength> MeasureFile(const Gf1PlayOptions& o, const std::string& file) {
   std::optional<SongLength> length;
   int code = 0;
-  WithModule(o, file, [&](machine::Machine& m, player::Player& p) {
-    length = MeasureSong(m, p, PlanOf(o));
-    return 0;
-  }, code, /*quiet=*/true);
+  WithModule(
+      o, file,
+      [&](machine::Machine& m, player::Player& p) {
+        length = MeasureSong(m, p, PlanOf(o));
+        return 0;
+      },
+      code, /*quiet=*/true);
   return length;
 }
 
@@ -158,16 +161,20 @@ int PrintInfo(const Gf1PlayOptions& o) {
   bool first = true;
   for (const std::string& file : o.files) {
     int code = 0;
-    const bool loaded = WithModule(o, file, [&](machine::Machine& m, player::Player& p) {
-      SongPlan plan = PlanOf(o);
-      plan.loops = 1;
-      const SongLength length = MeasureSong(m, p, plan);
-      if (length.end == SongEnd::kEndlessLoop) Report(file, "a pattern loop that never finishes: cut in the duration");
-      if (!first) std::fputc('\n', stdout);
-      if (o.files.size() > 1) std::printf("file: %s\n", file.c_str());
-      std::fputs(FormatSongInfo(p, Seconds(length.total)).c_str(), stdout);
-      return 0;
-    }, code);
+    const bool loaded = WithModule(
+        o, file,
+        [&](machine::Machine& m, player::Player& p) {
+          SongPlan plan = PlanOf(o);
+          plan.loops = 1;
+          const SongLength length = MeasureSong(m, p, plan);
+          if (length.end == SongEnd::kEndlessLoop)
+            Report(file, "a pattern loop that never finishes: cut in the duration");
+          if (!first) std::fputc('\n', stdout);
+          if (o.files.size() > 1) std::printf("file: %s\n", file.c_str());
+          std::fputs(FormatSongInfo(p, Seconds(length.total)).c_str(), stdout);
+          return 0;
+        },
+        code);
     first = first && !loaded;
     failed |= !loaded || code != 0;
   }
@@ -228,7 +235,8 @@ int RenderSong(machine::Machine& m, player::Player& p, const Gf1PlayOptions& o, 
 std::string FolderFileName(const std::string& module, SoundFileFormat format, std::set<std::string>& used) {
   const std::string stem = std::filesystem::path(module).stem().string();
   std::string name = stem + SoundFileExtension(format);
-  for (unsigned n = 2; !used.insert(name).second; ++n) name = stem + "-" + std::to_string(n) + SoundFileExtension(format);
+  for (unsigned n = 2; !used.insert(name).second; ++n)
+    name = stem + "-" + std::to_string(n) + SoundFileExtension(format);
   return name;
 }
 
@@ -240,45 +248,49 @@ int RenderAll(const Gf1PlayOptions& o) {
   std::set<std::string> usedNames;
   for (const std::string& file : o.files) {
     int code = 0;
-    const bool loaded = WithModule(o, file, [&](machine::Machine& m, player::Player& p) {
-      if (o.outputFolder) {
-        std::error_code ec;
-        std::filesystem::create_directories(*o.output, ec);
-        if (ec) {
-          Report(*o.output, ec.message());
-          return 1;
-        }
-        const std::string outName = (std::filesystem::path(*o.output) / FolderFileName(file, o.outputFormat, usedNames)).string();
-        SoundFileSink sink(o.sound, o.outputFormat);
-        std::string error;
-        if (!sink.Open(outName, &error)) {
-          std::fprintf(stderr, "gf1play: %s\n", error.c_str());
-          return 1;
-        }
-        std::uint64_t before = 0;
-        const int result = RenderSong(m, p, o, file, outName, sink, before, [&] { return sink.FramesWritten(); });
-        if (result != 0) {
-          sink.Abandon();
-          return result;
-        }
-        if (!sink.Finish(&error)) {
-          std::fprintf(stderr, "gf1play: %s\n", error.c_str());
-          return 1;
-        }
-        return 0;
-      }
-      if (!shared) {
-        shared = std::make_unique<SoundFileSink>(o.sound, o.outputFormat);
-        std::string error;
-        if (!shared->Open(*o.output, &error)) {
-          std::fprintf(stderr, "gf1play: %s\n", error.c_str());
-          shared.reset();
-          return 2;
-        }
-      }
-      const std::string outName = *o.output == "-" ? "standard output" : *o.output;
-      return RenderSong(m, p, o, file, outName, *shared, framesBefore, [&] { return shared->FramesWritten(); });
-    }, code);
+    const bool loaded = WithModule(
+        o, file,
+        [&](machine::Machine& m, player::Player& p) {
+          if (o.outputFolder) {
+            std::error_code ec;
+            std::filesystem::create_directories(*o.output, ec);
+            if (ec) {
+              Report(*o.output, ec.message());
+              return 1;
+            }
+            const std::string outName =
+                (std::filesystem::path(*o.output) / FolderFileName(file, o.outputFormat, usedNames)).string();
+            SoundFileSink sink(o.sound, o.outputFormat);
+            std::string error;
+            if (!sink.Open(outName, &error)) {
+              std::fprintf(stderr, "gf1play: %s\n", error.c_str());
+              return 1;
+            }
+            std::uint64_t before = 0;
+            const int result = RenderSong(m, p, o, file, outName, sink, before, [&] { return sink.FramesWritten(); });
+            if (result != 0) {
+              sink.Abandon();
+              return result;
+            }
+            if (!sink.Finish(&error)) {
+              std::fprintf(stderr, "gf1play: %s\n", error.c_str());
+              return 1;
+            }
+            return 0;
+          }
+          if (!shared) {
+            shared = std::make_unique<SoundFileSink>(o.sound, o.outputFormat);
+            std::string error;
+            if (!shared->Open(*o.output, &error)) {
+              std::fprintf(stderr, "gf1play: %s\n", error.c_str());
+              shared.reset();
+              return 2;
+            }
+          }
+          const std::string outName = *o.output == "-" ? "standard output" : *o.output;
+          return RenderSong(m, p, o, file, outName, *shared, framesBefore, [&] { return shared->FramesWritten(); });
+        },
+        code);
     if (code == 2) return 1;  // the output itself cannot be written: nothing more to do
     failed |= !loaded || code != 0;
   }
@@ -429,11 +441,14 @@ int PlayAll(const Gf1PlayOptions& o) {
     listener.fileNumber = static_cast<unsigned>(i + 1);
     FileAction action = FileAction::kNext;
     int code = 0;
-    const bool loaded = WithModule(o, o.files[i], [&](machine::Machine& m, player::Player& p) {
-      bool songFailed = false;
-      action = PlayRealTime(m, p, o, o.files[i], listener, songFailed);
-      return songFailed ? 1 : 0;
-    }, code);
+    const bool loaded = WithModule(
+        o, o.files[i],
+        [&](machine::Machine& m, player::Player& p) {
+          bool songFailed = false;
+          action = PlayRealTime(m, p, o, o.files[i], listener, songFailed);
+          return songFailed ? 1 : 0;
+        },
+        code);
     failed |= !loaded || code != 0;
     if (action == FileAction::kQuit) break;
     if (action == FileAction::kPrevious) {

@@ -24,8 +24,8 @@ struct Piece {
 };
 
 // Eighths of a cell, left-aligned: U+258F (one eighth) .. U+2589 (seven eighths).
-const char* const kEighths[] = {"", "\xE2\x96\x8F", "\xE2\x96\x8E", "\xE2\x96\x8D", "\xE2\x96\x8C",
-                                "\xE2\x96\x8B", "\xE2\x96\x8A", "\xE2\x96\x89"};
+const char* const kEighths[] = {
+    "", "\xE2\x96\x8F", "\xE2\x96\x8E", "\xE2\x96\x8D", "\xE2\x96\x8C", "\xE2\x96\x8B", "\xE2\x96\x8A", "\xE2\x96\x89"};
 const char* const kFullBlock = "\xE2\x96\x88";
 
 bool Muted(const PlayStatus& s, std::size_t k) { return k < 32 && ((s.mutedChannels >> k) & 1u) != 0; }
@@ -91,8 +91,14 @@ Piece ProgressBar(double elapsed, double total) {
 }  // namespace
 
 const char* LevelGlyph(std::uint8_t level) {
-  static const char* const kBlocks[] = {" ",          "\xE2\x96\x81", "\xE2\x96\x82", "\xE2\x96\x83",
-                                        "\xE2\x96\x84", "\xE2\x96\x85", "\xE2\x96\x86", "\xE2\x96\x87",
+  static const char* const kBlocks[] = {" ",
+                                        "\xE2\x96\x81",
+                                        "\xE2\x96\x82",
+                                        "\xE2\x96\x83",
+                                        "\xE2\x96\x84",
+                                        "\xE2\x96\x85",
+                                        "\xE2\x96\x86",
+                                        "\xE2\x96\x87",
                                         "\xE2\x96\x88"};
   if (level == 0) return kBlocks[0];
   const unsigned height = level >= 64 ? 8u : 1u + (level * 8u) / 65u;  // 1..8
@@ -126,21 +132,24 @@ std::string FormatStatusLine(const PlayStatus& s, unsigned width) {
 
   Piece position;
   char text[128];
-  std::snprintf(text, sizeof text, " %03u/%03u row %02u  %u/%u  %s", s.order, s.orderCount, s.row, s.speed,
-                s.tempo, FormatClock(s.elapsedSeconds).c_str());
+  std::snprintf(text, sizeof text, " %03u/%03u row %02u  %u/%u  %s", s.order, s.orderCount, s.row, s.speed, s.tempo,
+                FormatClock(s.elapsedSeconds).c_str());
   position.Add(text);
   if (s.totalSeconds > 0) position.Add("/" + FormatClock(s.totalSeconds));
   Piece bar = s.totalSeconds > 0 ? ProgressBar(s.elapsedSeconds, s.totalSeconds) : Piece{};
 
   Piece tail;
   if (s.passes != 1) {
-    tail.Add(s.passes == 0 ? "  loop " + std::to_string(s.pass) : "  loop " + std::to_string(s.pass) + "/" + std::to_string(s.passes));
+    tail.Add(s.passes == 0 ? "  loop " + std::to_string(s.pass)
+                           : "  loop " + std::to_string(s.pass) + "/" + std::to_string(s.passes));
   }
   if (s.paused) tail.Add(" [paused]");
   if (!s.pending.empty()) tail.Add(" [" + s.pending + "]");
 
   std::string name = s.songName;
-  const auto used = [&] { return head.columns + static_cast<unsigned>(name.size()) + position.columns + bar.columns + tail.columns; };
+  const auto used = [&] {
+    return head.columns + static_cast<unsigned>(name.size()) + position.columns + bar.columns + tail.columns;
+  };
   if (used() > width) {
     const unsigned others = used() - static_cast<unsigned>(name.size());
     name = name.substr(0, width > others ? width - others : 0);

@@ -20,8 +20,8 @@ void HeardClock::Written(double frameEnd, machine::Nanoseconds virtualEnd) {
 std::optional<machine::Nanoseconds> HeardClock::VirtualTimeOf(double frame) const {
   if (marks_.empty()) return std::nullopt;
   const double nsPerFrame = 1e9 / rateHz_;
-  const auto after = std::lower_bound(marks_.begin(), marks_.end(), frame,
-                                      [](const Mark& m, double f) { return m.frame < f; });
+  const auto after =
+      std::lower_bound(marks_.begin(), marks_.end(), frame, [](const Mark& m, double f) { return m.frame < f; });
   if (after == marks_.end()) return marks_.back().time;  // nothing later was written yet
   if (after == marks_.begin()) {
     return after->time - static_cast<machine::Nanoseconds>(std::llround((after->frame - frame) * nsPerFrame));

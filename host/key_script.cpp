@@ -38,7 +38,8 @@ bool Fail(std::string* error, std::string message) {
 
 bool ParseEntry(std::string_view entry, std::vector<ScriptedCode>& out, std::string* error) {
   const std::size_t colon = entry.find(':');
-  if (colon == std::string_view::npos) return Fail(error, "expected T:KEY-down or T:KEY-up in \"" + std::string(entry) + "\"");
+  if (colon == std::string_view::npos)
+    return Fail(error, "expected T:KEY-down or T:KEY-up in \"" + std::string(entry) + "\"");
   const std::string_view time = Trim(entry.substr(0, colon));
   const std::string_view action = Trim(entry.substr(colon + 1));
   double seconds = 0;
@@ -53,7 +54,8 @@ bool ParseEntry(std::string_view entry, std::vector<ScriptedCode>& out, std::str
   }
   const std::optional<Set1Key> key = KeyByName(action.substr(0, dash));
   if (!key) {
-    return Fail(error, "no PC key is called \"" + std::string(action.substr(0, dash)) + "\" (keys: " + KnownKeyNames() + ")");
+    return Fail(error,
+                "no PC key is called \"" + std::string(action.substr(0, dash)) + "\" (keys: " + KnownKeyNames() + ")");
   }
   std::uint8_t bytes[2];
   const int count = Set1Bytes(*key, direction == "down", bytes);
@@ -120,7 +122,8 @@ std::optional<std::vector<ScriptedCode>> ParseKeyScript(std::string_view script,
     script = comma == std::string_view::npos ? std::string_view{} : script.substr(comma + 1);
   }
   // Stable: the bytes of one key, and keys given at the same time, keep their order.
-  std::stable_sort(codes.begin(), codes.end(), [](const ScriptedCode& a, const ScriptedCode& b) { return a.when < b.when; });
+  std::stable_sort(codes.begin(), codes.end(),
+                   [](const ScriptedCode& a, const ScriptedCode& b) { return a.when < b.when; });
   return codes;
 }
 

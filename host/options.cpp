@@ -58,9 +58,8 @@ std::string UltrasndProblem(std::string_view value) {
     const bool dma = k <= 2;
     const auto number = Number(fields[k], 10);
     if (!number) return "\"" + std::string(value) + "\" " + form;
-    const std::uint8_t latch =
-        dma ? (*number < 8 ? player::GusConfig::DmaLatchTable[*number] : 0)
-            : (*number < 16 ? player::GusConfig::IrqLatchTable[*number] : 0);
+    const std::uint8_t latch = dma ? (*number < 8 ? player::GusConfig::DmaLatchTable[*number] : 0)
+                                   : (*number < 16 ? player::GusConfig::IrqLatchTable[*number] : 0);
     if (*number != 0 && latch == 0) {
       return std::string(dma ? "DMA " : "IRQ ") + std::string(fields[k]) + " is not one of " +
              (dma ? Usable(player::GusConfig::DmaLatchTable) : Usable(player::GusConfig::IrqLatchTable));

@@ -17,10 +17,10 @@ struct ScreenRect {
 };
 
 struct ScreenLayout {
-  ScreenRect dest;      // where the picture lands in the output, centred; borders around it
-  int prescaleX = 1;    // whole nearest-neighbour factors before the linear step
+  ScreenRect dest;    // where the picture lands in the output, centred; borders around it
+  int prescaleX = 1;  // whole nearest-neighbour factors before the linear step
   int prescaleY = 1;
-  bool linear = true;   // false: the prescaled picture is shown as it is
+  bool linear = true;  // false: the prescaled picture is shown as it is
 };
 
 ScreenLayout ComputeLayout(int outputWidth, int outputHeight, bool integerOnly);

@@ -5,7 +5,7 @@ namespace host {
 
 namespace {
 struct PcKey {
-  int usage;            // USB HID usage on the keyboard page (07h)
+  int usage;             // USB HID usage on the keyboard page (07h)
   std::string_view dom;  // KeyboardEvent.code
   Set1Key set1;
 };

@@ -55,14 +55,14 @@ std::optional<std::string> PictureProblem(std::FILE* file, std::uintmax_t size, 
   }
   const auto bytes = ReadBytes(file, 0, pictures::kHeaderBytes);
   if (!bytes || bytes->size() < pictures::kHeaderBytes) return std::string("cannot be read: ") + std::strerror(errno);
-  const auto header = pictures::PictureFileHeader::Decode(std::span<const std::uint8_t, pictures::kHeaderBytes>(
-      bytes->data(), pictures::kHeaderBytes));
+  const auto header = pictures::PictureFileHeader::Decode(
+      std::span<const std::uint8_t, pictures::kHeaderBytes>(bytes->data(), pictures::kHeaderBytes));
   if (auto problem = pictures::PictureHeaderProblem(header, destBytes)) return problem;
   // The loader reads all pixels but the last.
   const std::uintmax_t needed = pictures::kPixelOffset + std::uintmax_t{pictures::PixelCount(header)};
   if (size < needed) {
-    return Format("%ju bytes, where a %u x %u picture takes %ju", size, unsigned{header.Width},
-                  unsigned{header.Height}, needed);
+    return Format("%ju bytes, where a %u x %u picture takes %ju", size, unsigned{header.Width}, unsigned{header.Height},
+                  needed);
   }
   return std::nullopt;
 }
@@ -128,7 +128,8 @@ std::vector<std::string> CheckShowFolder(const std::filesystem::path& folder) {
     const auto path = machine::ResolveDosPath(folder, read.file, error);
     if (!path && error == machine::kDosPathNotFound) {
       // Every file under a missing folder: one line for the folder.
-      if (!reportedDataFolder) problems.push_back(Spelled(folder, read.file).parent_path().string() + ": no such folder");
+      if (!reportedDataFolder)
+        problems.push_back(Spelled(folder, read.file).parent_path().string() + ": no such folder");
       reportedDataFolder = true;
       continue;
     }

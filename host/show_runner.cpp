@@ -16,13 +16,13 @@
 #include "host/key_script.h"
 #include "host/offline.h"
 #include "host/pacing.h"
+#include "host/render_progress.h"
 #include "host/run.h"
 #include "host/show_check.h"
+#include "host/sound_file.h"
 #include "host/time_limit.h"
 #include "host/trace.h"
-#include "host/render_progress.h"
 #include "host/video_export.h"
-#include "host/sound_file.h"
 #include "host/window.h"
 
 namespace host {
@@ -224,7 +224,8 @@ int RunShowInWindow(machine::Machine& m, demo::Show& show, const ZorbelineOption
       trace->Presented(number, wall, withSound ? heard : std::nullopt, audio.Underruns());
     };
   }
-  const int code = RunInWindow(m, [&] { return RunUntilEnd(m, show, options.seconds); }, window, pacing, hooks);
+  const int code = RunInWindow(
+      m, [&] { return RunUntilEnd(m, show, options.seconds); }, window, pacing, hooks);
   if (withSound) {
     m.RenderSoundToNow();
     m.SetSoundSink(nullptr);
@@ -236,9 +237,9 @@ int RunShowInWindow(machine::Machine& m, demo::Show& show, const ZorbelineOption
 }  // namespace
 
 void AddShowCommandOptions(CLI::App& app, ShowCommandOptions& o) {
-  app.add_option("--keys", o.keys,
-                 "Key presses and releases at virtual times, e.g. \"30.0:esc-down,30.1:esc-up\"; the keys: " +
-                     KnownKeyNames())
+  app.add_option(
+         "--keys", o.keys,
+         "Key presses and releases at virtual times, e.g. \"30.0:esc-down,30.1:esc-up\"; the keys: " + KnownKeyNames())
       ->type_name("T:KEY-down|up,...")
       ->check(CLI::Validator(
           [](std::string& script) {
@@ -288,7 +289,8 @@ int RunShowCommand(const ZorbelineOptions& options, const ShowCommandOptions& ex
   ScheduleKeyScript(m->Keyboard(), *keys);
   demo::Show show(*m, demo::ShowOptions{options.seed});
   if (options.render || extra.video) {
-    if (extra.trace) std::fprintf(stderr, "zorbeline: --trace is for runs in the window; --render writes DIR/trace.tsv\n");
+    if (extra.trace)
+      std::fprintf(stderr, "zorbeline: --trace is for runs in the window; --render writes DIR/trace.tsv\n");
     return RunOfflineShow(*m, show, options, extra);
   }
   return RunShowInWindow(*m, show, options, extra);

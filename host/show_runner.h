@@ -18,11 +18,11 @@ class App;
 namespace host {
 
 struct ShowCommandOptions {
-  std::string keys;                              // --keys "T:KEY-down,T:KEY-up,..."
-  std::optional<std::filesystem::path> trace;    // real time: the trace with presentation times
-  std::optional<std::filesystem::path> video;    // offline: a video file with sound
-  std::string videoSize = "640x480";             // its size, one of VideoSettings::kSizes
-  bool videoLossless = false;                    // its picture exactly, RGB
+  std::string keys;                            // --keys "T:KEY-down,T:KEY-up,..."
+  std::optional<std::filesystem::path> trace;  // real time: the trace with presentation times
+  std::optional<std::filesystem::path> video;  // offline: a video file with sound
+  std::string videoSize = "640x480";           // its size, one of VideoSettings::kSizes
+  bool videoLossless = false;                  // its picture exactly, RGB
   SoundOptions sound;
 };
 

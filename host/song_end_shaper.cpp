@@ -16,8 +16,8 @@ void SongEndShaper::WriteFrames(const std::int32_t* interleaved, std::size_t fra
                                 machine::Nanoseconds endTime) {
   // Frame i of the block starts at endTime - (frames - i) / rate.
   const auto startOf = [&](std::size_t i) {
-    return endTime - static_cast<machine::Nanoseconds>(
-                         static_cast<long double>(frames - i) * machine::kSecond / rateHz + 0.5L);
+    return endTime -
+           static_cast<machine::Nanoseconds>(static_cast<long double>(frames - i) * machine::kSecond / rateHz + 0.5L);
   };
   std::size_t keep = frames;
   while (keep > 0 && startOf(keep - 1) >= end_) --keep;

@@ -15,18 +15,18 @@
 namespace host {
 
 struct SongPlan {
-  unsigned loops = 1;         // passes through the song; 0: for ever
-  double maxSeconds = 1200;   // the longest run, in the song's clock
+  unsigned loops = 1;        // passes through the song; 0: for ever
+  double maxSeconds = 1200;  // the longest run, in the song's clock
   std::int8_t separation = 36;
   bool cardTimer = true;
 };
 
 // What a first pass through the song showed.
 struct SongMap {
-  machine::Nanoseconds length = 0;                  // the first pass
-  std::vector<machine::Nanoseconds> orderStarts;    // by order position; kNotReached if never
-  std::vector<std::size_t> orderFirstRow;           // index into rows of each order's first row
-  std::vector<RowKey> rows;                         // the pass's rows in the order played
+  machine::Nanoseconds length = 0;                // the first pass
+  std::vector<machine::Nanoseconds> orderStarts;  // by order position; kNotReached if never
+  std::vector<std::size_t> orderFirstRow;         // index into rows of each order's first row
+  std::vector<RowKey> rows;                       // the pass's rows in the order played
   static constexpr machine::Nanoseconds kNotReached = -1;
 };
 

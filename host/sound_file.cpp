@@ -84,7 +84,7 @@ bool WriteAll(int fd, const void* data, std::size_t bytes) {
 // A path that cannot be a file written beside and renamed: standard output, a pipe, a device.
 bool IsStreamPath(const std::string& path) {
   if (path == "-") return true;
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
@@ -123,12 +123,14 @@ const char* SoundFileExtension(SoundFileFormat format) {
 }
 
 std::string SoundFileSpecProblem(const SoundFileSpec& spec) {
-  if (spec.floatSamples && spec.format == SoundFileFormat::kFlac) return "FLAC holds integer samples: --float needs WAV or AIFF";
+  if (spec.floatSamples && spec.format == SoundFileFormat::kFlac)
+    return "FLAC holds integer samples: --float needs WAV or AIFF";
   SF_INFO info{};
   info.samplerate = static_cast<int>(spec.rateHz);
   info.channels = kChannels;
   info.format = LibsndfileFormat(spec);
-  if (sf_format_check(&info) == 0) return "this libsndfile cannot write that format at " + std::to_string(spec.rateHz) + " Hz";
+  if (sf_format_check(&info) == 0)
+    return "this libsndfile cannot write that format at " + std::to_string(spec.rateHz) + " Hz";
   return {};
 }
 
@@ -211,7 +213,8 @@ void SoundFileWriter::Write(const std::int16_t* interleaved, std::size_t frames)
   if (!target_ || frames == 0 || failed_ || TakesFloat()) return;
   const std::size_t samples = kChannels * frames;
   if (target_->file != nullptr) {
-    if (sf_writef_short(target_->file, interleaved, static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames)) {
+    if (sf_writef_short(target_->file, interleaved, static_cast<sf_count_t>(frames)) !=
+        static_cast<sf_count_t>(frames)) {
       failed_ = true;
     }
   } else {
@@ -227,7 +230,8 @@ void SoundFileWriter::Write(const float* interleaved, std::size_t frames) {
   if (!target_ || frames == 0 || failed_ || !TakesFloat()) return;
   const std::size_t samples = kChannels * frames;
   if (target_->file != nullptr) {
-    if (sf_writef_float(target_->file, interleaved, static_cast<sf_count_t>(frames)) != static_cast<sf_count_t>(frames)) {
+    if (sf_writef_float(target_->file, interleaved, static_cast<sf_count_t>(frames)) !=
+        static_cast<sf_count_t>(frames)) {
       failed_ = true;
     }
   } else {

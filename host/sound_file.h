@@ -52,7 +52,9 @@ class SoundFileWriter {
   void Write(const std::int16_t* interleaved, std::size_t frames);
   void Write(const float* interleaved, std::size_t frames);
   bool TakesFloat() const { return TakesFloat(spec_); }
-  static bool TakesFloat(const SoundFileSpec& spec) { return spec.floatSamples || spec.format == SoundFileFormat::kOgg; }
+  static bool TakesFloat(const SoundFileSpec& spec) {
+    return spec.floatSamples || spec.format == SoundFileFormat::kOgg;
+  }
   // Completes the file and gives it its name; false when a write failed along the way (what
   // was written is then removed).
   bool Close(std::string* error = nullptr);

@@ -18,7 +18,7 @@ constexpr int kHeight = machine::kPageHeight;
 // Colour indices of the pattern.
 constexpr std::uint8_t kBackground = 0;
 constexpr std::uint8_t kWhite = 1;
-constexpr std::uint8_t kBarsFirst = 1;   // 1..8: white, yellow, cyan, green, magenta, red, blue, black
+constexpr std::uint8_t kBarsFirst = 1;  // 1..8: white, yellow, cyan, green, magenta, red, blue, black
 constexpr std::uint8_t kMarker = 9;
 constexpr std::uint8_t kGreyFirst = 16;  // 16..79: 64 greys
 constexpr std::uint8_t kRedFirst = 80;   // 80..143, 144..207, 208..255: red, green, blue ramps
@@ -51,7 +51,7 @@ void TestPatternPalette(std::uint8_t palette[768]) {
   };
   set(kBackground, 0, 0, 12);
   const int bars[8][3] = {{63, 63, 63}, {63, 63, 0}, {0, 63, 63}, {0, 63, 0},
-                          {63, 0, 63}, {63, 0, 0},  {0, 0, 63},  {0, 0, 0}};
+                          {63, 0, 63},  {63, 0, 0},  {0, 0, 63},  {0, 0, 0}};
   for (int i = 0; i < 8; ++i) set(kBarsFirst + i, bars[i][0], bars[i][1], bars[i][2]);
   set(kMarker, 63, 32, 0);
   for (int i = 0; i < 64; ++i) {
@@ -75,8 +75,8 @@ void DrawTestPattern(std::uint8_t* page, unsigned frame) {
   const double cx = 110, cy = 112, rx = 48, ry = 40;
   for (int a = 0; a < 2000; ++a) {
     const double t = a * 2 * 3.14159265358979 / 2000;
-    Put(page, static_cast<int>(std::lround(cx + rx * std::cos(t))), static_cast<int>(std::lround(cy + ry * std::sin(t))),
-        kWhite);
+    Put(page, static_cast<int>(std::lround(cx + rx * std::cos(t))),
+        static_cast<int>(std::lround(cy + ry * std::sin(t))), kWhite);
   }
   // A square of the same size: 96 wide, 80 tall.
   const int sx = 170, sy = 72;

@@ -238,9 +238,9 @@ bool VideoExport::Finish(const std::filesystem::path& wav, const std::filesystem
   // AAC by the encoder's fast coder: at 192 kbit/s as clean to the ear, in 40 % of the time.
   char offset[32];
   std::snprintf(offset, sizeof offset, "%.9f", static_cast<double>(firstFrameTime_) / 1e9);
-  const std::string command = std::string("ffmpeg -hide_banner -loglevel error -y -i ") + Quoted(pictureFile_) +
-                              " -ss " + offset + " -i " + Quoted(wav) +
-                              " -map 0:v -map 1:a -c:v copy -c:a aac -aac_coder fast -b:a 192k -shortest " + Quoted(out);
+  const std::string command =
+      std::string("ffmpeg -hide_banner -loglevel error -y -i ") + Quoted(pictureFile_) + " -ss " + offset + " -i " +
+      Quoted(wav) + " -map 0:v -map 1:a -c:v copy -c:a aac -aac_coder fast -b:a 192k -shortest " + Quoted(out);
   const int muxStatus = std::system(command.c_str());
   std::error_code ec;
   std::filesystem::remove(pictureFile_, ec);

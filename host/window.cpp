@@ -44,7 +44,8 @@ Window::Window(WindowOptions options) : options_(std::move(options)), pixels_(kF
   // asked for by name (tests do), there is no display to show the frames on.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  const bool invisible = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  const bool invisible =
+      driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
   if (invisible && (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
     error_ = std::string("no display found; SDL would use its invisible ") + driver + " driver";
     return;
@@ -55,15 +56,16 @@ Window::Window(WindowOptions options) : options_(std::move(options)), pixels_(kF
   fullscreen_ = options_.fullscreen;
   const Uint32 windowFlags =
       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kFrameWidth * scale,
-                             kFrameHeight * 6 / 5 * scale, windowFlags);
+  window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kFrameWidth * scale, kFrameHeight * 6 / 5 * scale, windowFlags);
   if (window_ == nullptr) {
     error_ = std::string("SDL window: ") + SDL_GetError();
     return;
   }
   if (!CreateRenderer()) return;
   if (renderer_ == nullptr) return;  // drawn on the CPU into the window's surface
-  frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
+  frame_ =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kFrameWidth, kFrameHeight);
   if (frame_ == nullptr) {
     error_ = std::string("SDL texture: ") + SDL_GetError();
     return;
@@ -134,8 +136,8 @@ double Window::RefreshHz() const {
 
 std::string Window::Describe() const {
   const int hz = ReportedRefreshHz(window_);
-  const std::string refresh = hz > 0 ? std::to_string(hz) + " Hz"
-                                     : std::to_string(static_cast<int>(kDefaultRefreshHz)) + " Hz (not reported)";
+  const std::string refresh =
+      hz > 0 ? std::to_string(hz) + " Hz" : std::to_string(static_cast<int>(kDefaultRefreshHz)) + " Hz (not reported)";
   return "renderer " + rendererDescription_ + ", display " + refresh;
 }
 
@@ -160,8 +162,8 @@ void Window::DrawIntoSurface(double* calledAt, double* returnedAt) {
   if (surface == nullptr) return;
   const ScreenLayout layout = ComputeLayout(surface->w, surface->h, options_.integerScaling);
   const SDL_PixelFormat* format = surface->format;
-  const bool direct = format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u && format->Gmask == 0xFF00u &&
-                      format->Bmask == 0xFFu;
+  const bool direct =
+      format->BytesPerPixel == 4 && format->Rmask == 0xFF0000u && format->Gmask == 0xFF00u && format->Bmask == 0xFFu;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   if (direct) {
     scaler_.Scale(pixels_, layout, static_cast<std::uint32_t*>(surface->pixels),
@@ -169,8 +171,8 @@ void Window::DrawIntoSurface(double* calledAt, double* returnedAt) {
   } else {
     scaled_.resize(static_cast<std::size_t>(surface->w) * surface->h);
     scaler_.Scale(pixels_, layout, scaled_.data(), static_cast<std::size_t>(surface->w), surface->w, surface->h);
-    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), surface->w * 4,
-                      format->format, surface->pixels, surface->pitch);
+    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), surface->w * 4, format->format,
+                      surface->pixels, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (calledAt) *calledAt = WallSeconds();
@@ -246,7 +248,8 @@ void Window::PumpEvents(std::vector<std::uint8_t>& codes) {
       case SDL_KEYUP: {
         const SDL_Scancode key = event.key.keysym.scancode;
         const bool press = event.type == SDL_KEYDOWN;
-        const bool toggle = key == SDL_SCANCODE_F11 || (key == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT));
+        const bool toggle =
+            key == SDL_SCANCODE_F11 || (key == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT));
         if (press && toggle) {
           if (!event.key.repeat) ToggleFullscreen();
           swallowedKeys_.insert(key);

@@ -25,7 +25,7 @@ namespace host {
 
 struct WindowOptions {
   bool fullscreen = false;
-  int scale = 3;              // the window's first size: 320 x 240 times this
+  int scale = 3;  // the window's first size: 320 x 240 times this
   bool integerScaling = false;
   bool vsync = true;
   std::string title = "zorbeline";

@@ -14,8 +14,7 @@ constexpr std::size_t kKeyBufferCodes = 16;
 constexpr std::uint8_t kUserTickVector = 0x1C;
 }  // namespace
 
-Bios::Bios(Memory& memory, Cpu& cpu, PortBus& ports, Vga& vga)
-    : memory_(memory), cpu_(cpu), ports_(ports), vga_(vga) {
+Bios::Bios(Memory& memory, Cpu& cpu, PortBus& ports, Vga& vga) : memory_(memory), cpu_(cpu), ports_(ports), vga_(vga) {
   iretHandler_ = cpu_.RegisterHandler("bios iret", [] {});
   timerHandler_ = cpu_.RegisterHandler("bios timer", [this] { Irq0(); });
   keyboardHandler_ = cpu_.RegisterHandler("bios keyboard", [this] { Irq1(); });
@@ -31,7 +30,8 @@ void Bios::InstallVectors() {
   cpu_.SetVector(0x08, timerHandler_);
   cpu_.SetVector(0x09, keyboardHandler_);
   for (int line = 2; line < 8; ++line) cpu_.SetVector(static_cast<std::uint8_t>(0x08 + line), otherIrqHandlers_[line]);
-  for (int line = 8; line < 16; ++line) cpu_.SetVector(static_cast<std::uint8_t>(0x70 + line - 8), otherIrqHandlers_[line]);
+  for (int line = 8; line < 16; ++line)
+    cpu_.SetVector(static_cast<std::uint8_t>(0x70 + line - 8), otherIrqHandlers_[line]);
 }
 
 void Bios::VideoService(std::uint16_t ax) {

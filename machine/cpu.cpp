@@ -40,8 +40,8 @@ void Cpu::CallAsInterrupt(FarPointer target) {
   const bool savedFlag = interruptsEnabled_;
   const Handler* h = Find(target);
   if (h == nullptr) {
-    std::fprintf(stderr, "machine: call to %04X:%04X, which holds no routine; treated as IRET\n",
-                 target.segment, target.offset);
+    std::fprintf(stderr, "machine: call to %04X:%04X, which holds no routine; treated as IRET\n", target.segment,
+                 target.offset);
     return;
   }
   // The IRET restores depth and flag even when the routine ends the program (a run-time error

@@ -51,7 +51,7 @@ void Dos::SetCurrentDirectory(std::filesystem::path hostFolder) { currentDirecto
 // Files
 
 std::optional<std::filesystem::path> ResolveDosPath(const std::filesystem::path& currentDirectory,
-                                                   std::string_view dosPath, std::uint16_t& error) {
+                                                    std::string_view dosPath, std::uint16_t& error) {
   std::string path(dosPath);
   std::replace(path.begin(), path.end(), '/', '\\');
   // A drive letter names the one drive there is.

@@ -45,7 +45,7 @@ struct DosResult {
 // names under `currentDirectory`, the drive's root: nullopt with `error` file not found or
 // path not found when there is none. Paths never lead above the root.
 std::optional<std::filesystem::path> ResolveDosPath(const std::filesystem::path& currentDirectory,
-                                                   std::string_view dosPath, std::uint16_t& error);
+                                                    std::string_view dosPath, std::uint16_t& error);
 
 // Thrown by program exit (function 4Ch); the machine's program runner catches it.
 struct ProgramExit {

@@ -43,8 +43,7 @@ constexpr std::uint8_t kIrqPending = 0x80;
 
 }  // namespace
 
-Gf1::Gf1(Clock& clock, PortBus& bus, Pic8259Pair& pic, Dma8237Pair& dma, Memory& /*memory*/,
-         std::uint16_t basePort)
+Gf1::Gf1(Clock& clock, PortBus& bus, Pic8259Pair& pic, Dma8237Pair& dma, Memory& /*memory*/, std::uint16_t basePort)
     : clock_(clock),
       bus_(bus),
       pic_(pic),
@@ -60,20 +59,17 @@ Gf1::Gf1(Clock& clock, PortBus& bus, Pic8259Pair& pic, Dma8237Pair& dma, Memory&
   epoch_ = clock_.Now();
   Reset();
   if (base_ == 0) return;
-  for (std::uint16_t offset : {kMixControl, kIrqStatus, kTimerCommand, kTimerData, kIrqDmaLatch,
-                               kRegisterControl}) {
+  for (std::uint16_t offset : {kMixControl, kIrqStatus, kTimerCommand, kTimerData, kIrqDmaLatch, kRegisterControl}) {
     const auto port = static_cast<std::uint16_t>(base_ + offset);
     bus_.Map(port, port, this);
   }
-  bus_.Map(static_cast<std::uint16_t>(base_ + kVoiceSelect), static_cast<std::uint16_t>(base_ + kMemoryData),
-           this);
+  bus_.Map(static_cast<std::uint16_t>(base_ + kVoiceSelect), static_cast<std::uint16_t>(base_ + kMemoryData), this);
 }
 
 Gf1::~Gf1() {
   if (const int channel = DmaChannel()) dma_.Connect(channel, nullptr);
   if (base_ == 0) return;
-  for (std::uint16_t offset : {kMixControl, kIrqStatus, kTimerCommand, kTimerData, kIrqDmaLatch,
-                               kRegisterControl}) {
+  for (std::uint16_t offset : {kMixControl, kIrqStatus, kTimerCommand, kTimerData, kIrqDmaLatch, kRegisterControl}) {
     const auto port = static_cast<std::uint16_t>(base_ + offset);
     if (bus_.DeviceAt(port) == this) bus_.Unmap(port, port);
   }
@@ -190,9 +186,8 @@ void Gf1::OutByte(std::uint16_t port, std::uint8_t value) {
     case kDataHigh:
       // An 8-bit register takes the byte; a 16-bit one takes it as its high byte, with the
       // low byte written to base+104h before.
-      WriteRegister(registerSelect_, IsWordRegister(registerSelect_)
-                                         ? static_cast<std::uint16_t>(dataLow_ | (value << 8))
-                                         : value);
+      WriteRegister(registerSelect_,
+                    IsWordRegister(registerSelect_) ? static_cast<std::uint16_t>(dataLow_ | (value << 8)) : value);
       return;
     case kMemoryData:
       CatchUp();
@@ -265,6 +260,7 @@ void Gf1::WriteLatch(std::uint8_t value) {
 // --- Registers ---
 
 bool Gf1::IsWordRegister(std::uint8_t reg) {
+  // clang-format off
   switch (reg & 0x7F) {
     case 0x01: case 0x02: case 0x03: case 0x04: case 0x05:
     case 0x09: case 0x0A: case 0x0B:
@@ -274,6 +270,7 @@ bool Gf1::IsWordRegister(std::uint8_t reg) {
     default:
       return false;
   }
+  // clang-format on
 }
 
 bool Gf1::ChangesTheSound(std::uint8_t reg) { return reg <= 0x0E || reg == 0x4C; }
@@ -355,6 +352,7 @@ void Gf1::WriteVoiceRegister(VoiceState& v, std::uint8_t reg, std::uint16_t valu
       v.control = control;
       return;
     }
+    // clang-format off
     case 0x01: v.frequency = value; return;
     case 0x02: v.start = (v.start & 0xFFFF) | ((std::uint32_t{value} << 16) & kHighMask); return;
     case 0x03: v.start = (v.start & kHighMask) | value; return;
@@ -367,6 +365,7 @@ void Gf1::WriteVoiceRegister(VoiceState& v, std::uint8_t reg, std::uint16_t valu
     case 0x0A: v.current = (v.current & 0xFFFF) | ((std::uint32_t{value} << 16) & kHighMask); return;
     case 0x0B: v.current = (v.current & kHighMask) | value; return;
     case 0x0C: v.pan = static_cast<std::uint8_t>(value & 0x0F); return;
+    // clang-format on
     case 0x0D: {
       std::uint8_t control = static_cast<std::uint8_t>((value & 0x7F) | (v.rampControl & kIrqPending));
       if (control & kVoiceStop) control |= kVoiceStopped;
@@ -380,6 +379,7 @@ void Gf1::WriteVoiceRegister(VoiceState& v, std::uint8_t reg, std::uint16_t valu
 }
 
 std::uint16_t Gf1::ReadVoiceRegister(const VoiceState& v, std::uint8_t reg) const {
+  // clang-format off
   switch (reg) {
     case 0x00: return v.control;
     case 0x01: return v.frequency;
@@ -397,6 +397,7 @@ std::uint16_t Gf1::ReadVoiceRegister(const VoiceState& v, std::uint8_t reg) cons
     case 0x0D: return v.rampControl;
     default: return 0xFF;
   }
+  // clang-format on
 }
 
 void Gf1::WriteGlobalRegister(std::uint8_t reg, std::uint16_t value) {
@@ -511,9 +512,7 @@ void Gf1::VoiceIrq(VoiceState& v, bool wave) {
 
 // --- Timers ---
 
-Nanoseconds Gf1::TimerPeriod(int index) const {
-  return (256 - Nanoseconds{timers_[index].count}) * kTimerTick[index];
-}
+Nanoseconds Gf1::TimerPeriod(int index) const { return (256 - Nanoseconds{timers_[index].count}) * kTimerTick[index]; }
 
 void Gf1::WriteTimerData(std::uint8_t value) {
   if (adlibIndex_ != 0x04) return;  // the AdLib count registers: the GF1 uses 46h/47h
@@ -578,8 +577,8 @@ void Gf1::WriteDmaControl(std::uint8_t value) {
 
 std::uint8_t Gf1::ReadDmaControl() {
   // Bit 6 reads as the terminal-count IRQ pending; reading acknowledges it.
-  const auto value = static_cast<std::uint8_t>((dmaControl_ & ~kDmaSixteenBitData) |
-                                               (dmaTcPending_ ? kDmaSixteenBitData : 0));
+  const auto value =
+      static_cast<std::uint8_t>((dmaControl_ & ~kDmaSixteenBitData) | (dmaTcPending_ ? kDmaSixteenBitData : 0));
   dmaTcPending_ = false;
   irqStatus_ &= static_cast<std::uint8_t>(~kStatusDmaTc);
   return value;

@@ -70,8 +70,7 @@ class Gf1 : public PortDevice, private DmaDevice {
   // Maps base+0, 6, 8, 9, 0Bh, 0Fh and 102h..107h. A base of 0 maps nothing: the card's
   // offsets would land on the DMA controller's ports. The address space is read and written
   // by the 8237 on the card's behalf; the card keeps its own memory.
-  Gf1(Clock& clock, PortBus& bus, Pic8259Pair& pic, Dma8237Pair& dma, Memory& memory,
-      std::uint16_t basePort);
+  Gf1(Clock& clock, PortBus& bus, Pic8259Pair& pic, Dma8237Pair& dma, Memory& memory, std::uint16_t basePort);
   ~Gf1() override;
   Gf1(const Gf1&) = delete;
   Gf1& operator=(const Gf1&) = delete;
@@ -283,11 +282,11 @@ class Gf1 : public PortDevice, private DmaDevice {
   std::uint8_t adlibIndex_ = 0;
   std::uint8_t reset_ = 0;
   std::uint8_t irqStatus_ = 0;
-  std::uint8_t timerControl_ = 0;   // 45h
+  std::uint8_t timerControl_ = 0;     // 45h
   std::uint8_t samplingControl_ = 0;  // 49h
-  std::uint8_t dmaControl_ = 0;     // 41h as written
-  std::uint16_t dmaAddress_ = 0;    // 42h
-  std::uint32_t dramAddress_ = 0;   // 43h/44h
+  std::uint8_t dmaControl_ = 0;       // 41h as written
+  std::uint16_t dmaAddress_ = 0;      // 42h
+  std::uint32_t dramAddress_ = 0;     // 43h/44h
   std::uint32_t dmaCardAddress_ = 0;  // where the running transfer writes next
   bool dmaTcPending_ = false;
   int activeVoices_ = kMinActiveVoices;

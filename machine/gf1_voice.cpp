@@ -346,8 +346,8 @@ std::size_t Gf1::MixWave(VoiceState& v, MixTarget out, std::size_t frames) {
     const std::size_t run = !boundary ? left : room <= 0 ? 1 : static_cast<std::size_t>((room + step - 1) / step);
     // A run ends `run` steps on, mixed or not.
     address = silent_ ? address + static_cast<std::int64_t>(run) * velocity
-                      : gf1_mix::MixRun<kSixteen>(
-                            mixPath_, {out.left + done, out.right + done, dram, run, address, velocity, leftGain, rightGain});
+                      : gf1_mix::MixRun<kSixteen>(mixPath_, {out.left + done, out.right + done, dram, run, address,
+                                                             velocity, leftGain, rightGain});
     done += run;
     if (boundary && !TakeBoundary(v, address, velocity)) break;
   }

@@ -66,7 +66,7 @@ class KeyboardController : public PortDevice {
   std::uint8_t data_ = 0;
   bool outputFull_ = false;
   std::uint8_t portB_ = 0;
-  bool prefixSent_ = false;     // the last code sent was E0h: the next one is an extended key
+  bool prefixSent_ = false;      // the last code sent was E0h: the next one is an extended key
   std::uint8_t repeatCode_ = 0;  // the make code that repeats while its key is held
   bool repeatExtended_ = false;
 };

@@ -32,7 +32,8 @@ void Machine::RenderSoundToNow() {
   const auto due = static_cast<std::uint64_t>(static_cast<unsigned __int128>(clock_.Now()) * kSilenceRateHz / kSecond);
   static constexpr std::array<std::int32_t, 2 * kSilenceChunkFrames> kSilence{};
   while (silentFrames_ < due) {
-    const std::size_t frames = static_cast<std::size_t>(std::min<std::uint64_t>(due - silentFrames_, kSilenceChunkFrames));
+    const std::size_t frames =
+        static_cast<std::size_t>(std::min<std::uint64_t>(due - silentFrames_, kSilenceChunkFrames));
     silentFrames_ += frames;
     const auto end = static_cast<Nanoseconds>(static_cast<unsigned __int128>(silentFrames_) * kSecond / kSilenceRateHz);
     if (soundSink_ != nullptr && !soundSilent_) soundSink_->WriteFrames(kSilence.data(), frames, kSilenceRateHz, end);

@@ -33,9 +33,7 @@ void Memory::Write32(std::uint32_t linear, std::uint32_t value) {
   Write16(linear + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
-FarPointer Memory::ReadFarPointer(std::uint32_t linear) const {
-  return FarPointer{Read16(linear), Read16(linear + 2)};
-}
+FarPointer Memory::ReadFarPointer(std::uint32_t linear) const { return FarPointer{Read16(linear), Read16(linear + 2)}; }
 
 void Memory::WriteFarPointer(std::uint32_t linear, FarPointer p) {
   Write16(linear, p.offset);

@@ -11,7 +11,7 @@ inline constexpr std::int32_t kPageWidth = 320;
 inline constexpr std::int32_t kPageHeight = 200;
 inline constexpr std::uint32_t kPageBytes = kPageWidth * kPageHeight;  // 64,000
 // The page copies count in 32-bit words.
-inline constexpr std::uint16_t kRowDwords = kPageWidth / 4;  // 80
+inline constexpr std::uint16_t kRowDwords = kPageWidth / 4;   // 80
 inline constexpr std::uint16_t kPageDwords = kPageBytes / 4;  // 16,000
 inline constexpr std::uint32_t kTexturePageBytes = 256 * 256;
 

@@ -14,9 +14,7 @@ void PortDevice::OutWord(std::uint16_t port, std::uint16_t value) {
 }
 
 PortBus::PortBus(Clock& clock)
-    : clock_(clock),
-      devicesStorage_(std::make_unique<std::array<PortDevice*, 65536>>()),
-      devices_(*devicesStorage_) {
+    : clock_(clock), devicesStorage_(std::make_unique<std::array<PortDevice*, 65536>>()), devices_(*devicesStorage_) {
   devices_.fill(nullptr);
 }
 

@@ -109,8 +109,8 @@ void Runtime::RunError(int number, std::string_view place) {
 // DOS error code, or 100 for a read that returns fewer bytes than asked. `read(handle, done,
 // chunk)` reads the next piece.
 template <typename ReadPiece>
-void Runtime::CheckedRead(std::string_view dosPath, std::uint32_t count, std::uint32_t position,
-                          std::string_view place, ReadPiece read) {
+void Runtime::CheckedRead(std::string_view dosPath, std::uint32_t count, std::uint32_t position, std::string_view place,
+                          ReadPiece read) {
   Dos& dos = machine_.DosServices();
   const DosResult open = dos.OpenFile(dosPath, 0);
   if (!open.Ok()) RunError(open.error, place);

@@ -44,8 +44,8 @@ class Runtime {
 
   // Reads `count` bytes of `dosPath` from byte `position` into the address space; any failure
   // (missing file, seek, short read) is the run-time error of its kind at `place`.
-  void ReadFileOrDie(std::string_view dosPath, std::uint32_t linearDest, std::uint32_t count,
-                     std::uint32_t position, std::string_view place);
+  void ReadFileOrDie(std::string_view dosPath, std::uint32_t linearDest, std::uint32_t count, std::uint32_t position,
+                     std::string_view place);
   // The same into a buffer of the program's own data (a palette, a table kept outside the
   // address space).
   void ReadFileOrDie(std::string_view dosPath, std::span<std::uint8_t> dest, std::uint32_t position,
@@ -59,8 +59,8 @@ class Runtime {
 
  private:
   template <typename ReadPiece>
-  void CheckedRead(std::string_view dosPath, std::uint32_t count, std::uint32_t position,
-                   std::string_view place, ReadPiece read);
+  void CheckedRead(std::string_view dosPath, std::uint32_t count, std::uint32_t position, std::string_view place,
+                   ReadPiece read);
 
   Machine& machine_;
   std::uint32_t heapStart_ = 0;

@@ -72,6 +72,7 @@ std::array<std::uint8_t, 768> DefaultGraphicsDac() {
       const int sextant = step / 4;
       const int k = step % 4;
       int r = 0, g = 0, b = 0;
+      // clang-format off
       switch (sextant) {
         case 0: r = v[k], g = v[0], b = v[4]; break;      // blue -> magenta
         case 1: r = v[4], g = v[0], b = v[4 - k]; break;  // magenta -> red
@@ -80,6 +81,7 @@ std::array<std::uint8_t, 768> DefaultGraphicsDac() {
         case 4: r = v[0], g = v[4], b = v[k]; break;      // green -> cyan
         default: r = v[0], g = v[4 - k], b = v[4]; break;  // cyan -> blue
       }
+      // clang-format on
       SetEntry(dac, 32 + circle * 24 + step, r, g, b);
     }
   }
@@ -115,8 +117,8 @@ Nanoseconds Vga::RetraceStartTime(std::uint64_t n) {
 
 std::uint64_t Vga::RefreshAt(Nanoseconds t) {
   if (t <= 0) return 0;
-  std::uint64_t n = static_cast<std::uint64_t>(static_cast<unsigned __int128>(t) * kRefreshDenominator /
-                                               kRefreshNumerator);
+  std::uint64_t n =
+      static_cast<std::uint64_t>(static_cast<unsigned __int128>(t) * kRefreshDenominator / kRefreshNumerator);
   // The start times are rounded down, so refresh n + 1 may already have begun at t.
   if (RetraceStartTime(n + 1) <= t) ++n;
   return n;

@@ -20,9 +20,9 @@ namespace machine {
 // One displayed refresh: the 320 x 200 indices as the screen memory held them at retrace
 // start, seen through the DAC as it stood then.
 struct VgaFrame {
-  std::uint64_t number = 0;  // counts displayed graphics frames from 0
-  Nanoseconds time = 0;      // virtual time of the retrace start
-  const std::uint8_t* pixels = nullptr;  // 64,000 bytes, row-major
+  std::uint64_t number = 0;                            // counts displayed graphics frames from 0
+  Nanoseconds time = 0;                                // virtual time of the retrace start
+  const std::uint8_t* pixels = nullptr;                // 64,000 bytes, row-major
   const std::array<std::uint8_t, 768>* dac = nullptr;  // 6-bit red, green, blue per entry
 };
 

@@ -19,8 +19,7 @@ void LoadFont(machine::Machine& m, const Font& font, std::string_view fileName, 
   std::string place = "LoadFont(";
   place += fileName;
   place += ')';
-  m.Rtl().ReadFileOrDie(fileName, font.FontBuffer.ToLinear(), count, static_cast<std::uint32_t>(position),
-                        place);
+  m.Rtl().ReadFileOrDie(fileName, font.FontBuffer.ToLinear(), count, static_cast<std::uint32_t>(position), place);
 }
 
 void DrawText(machine::Machine& m, const Font& font, std::string_view text, std::int16_t x, std::int16_t y,

@@ -52,8 +52,8 @@ std::optional<std::string> PictureHeaderProblem(const PictureFileHeader& h, std:
   return std::nullopt;
 }
 
-void LoadPicture(machine::Machine& m, PictureLoader& loader, std::string_view fileName,
-                 machine::FarPointer dest, std::uint32_t destBytes, bool setPalette) {
+void LoadPicture(machine::Machine& m, PictureLoader& loader, std::string_view fileName, machine::FarPointer dest,
+                 std::uint32_t destBytes, bool setPalette) {
   const std::string place = Place(fileName);
   machine::Runtime& rtl = m.Rtl();
 

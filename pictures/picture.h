@@ -56,8 +56,8 @@ std::optional<std::string> PictureHeaderProblem(const PictureFileHeader& header,
 // size of the buffer at `dest`: a header PictureHeaderProblem refuses ends the program with
 // run-time error 100 and the reason before any pixel is read. A missing
 // or short file ends it with the run-time error of the failed read.
-void LoadPicture(machine::Machine& m, PictureLoader& loader, std::string_view fileName,
-                 machine::FarPointer dest, std::uint32_t destBytes, bool setPalette);
+void LoadPicture(machine::Machine& m, PictureLoader& loader, std::string_view fileName, machine::FarPointer dest,
+                 std::uint32_t destBytes, bool setPalette);
 
 // All 256 DAC entries from `palette`, entry 0 first, without waiting for the retrace.
 void SetPictureDac(machine::Machine& m, const video::Palette& palette);

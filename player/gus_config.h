@@ -11,8 +11,7 @@ struct GusConfig {
   std::uint16_t GusPort = 0x220;  // base port P
   std::uint16_t GusIrq = 0;       // 0 = none: playback uses the PC timer
   // Card latch code per IRQ line: 2 -> 1, 3 -> 3, 5 -> 2, 7 -> 4, 11 -> 5, 12 -> 6, 15 -> 7.
-  static constexpr std::array<std::uint8_t, 16> IrqLatchTable = {0, 0, 1, 3, 0, 2, 0, 4,
-                                                                  0, 0, 0, 5, 6, 0, 0, 7};
+  static constexpr std::array<std::uint8_t, 16> IrqLatchTable = {0, 0, 1, 3, 0, 2, 0, 4, 0, 0, 0, 5, 6, 0, 0, 7};
   std::uint16_t GusDma = 0;  // 0 = none: uploads go by port writes
   // Card latch code per DMA channel: 1 -> 1, 3 -> 2, 5 -> 3, 6 -> 4, 7 -> 5.
   static constexpr std::array<std::uint8_t, 8> DmaLatchTable = {0, 1, 0, 2, 0, 3, 4, 5};

@@ -80,11 +80,11 @@ const char* Player::GetSampleName(std::uint16_t instrument, std::uint16_t sample
   return sampleName_.data();
 }
 
-#define PLAYER_SAMPLE_QUERY(Name, Type, Field)                                      \
-  Type Player::Name(std::uint16_t instrument, std::uint16_t sample) {               \
-    bool found = false;                                                             \
-    const SampleRecord s = SampleOf(instrument, sample, found);                     \
-    return found ? static_cast<Type>(s.Field) : Type{0};                            \
+#define PLAYER_SAMPLE_QUERY(Name, Type, Field)                        \
+  Type Player::Name(std::uint16_t instrument, std::uint16_t sample) { \
+    bool found = false;                                               \
+    const SampleRecord s = SampleOf(instrument, sample, found);       \
+    return found ? static_cast<Type>(s.Field) : Type{0};              \
   }
 PLAYER_SAMPLE_QUERY(GetSampleLength, std::uint32_t, SampleLength)
 PLAYER_SAMPLE_QUERY(GetSampleEnd, std::uint32_t, SampleEnd)

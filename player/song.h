@@ -20,17 +20,17 @@ constexpr unsigned kMaxRows = 256;
 constexpr unsigned kMaxInstruments = 128;
 constexpr unsigned kMaxSamplesPerInstrument = 16;
 constexpr unsigned kCardBanks = 4;
-constexpr std::uint32_t kCardBankBytes = 0x40000;          // 256 KB
+constexpr std::uint32_t kCardBankBytes = 0x40000;               // 256 KB
 constexpr std::uint32_t kCardMemoryBytes = 4 * kCardBankBytes;  // 1 MB
 
 enum class ModuleFormat : std::uint8_t { kNone = 0, kMod = 1, kS3m = 2, kXm = 3 };
 
 // Cell encodings shared by the loaders and playback.
-constexpr std::uint8_t kNoteOff = 0xFE;      // S3M note cut, XM key off, XM effect K
+constexpr std::uint8_t kNoteOff = 0xFE;  // S3M note cut, XM key off, XM effect K
 constexpr std::uint8_t kNoNote = 0xFF;
 constexpr std::uint8_t kNoInstrument = 0xFF;
-constexpr std::uint8_t kNoVolume = 0xFF;     // 00h..40h set volume; XM 50h..EFh column commands
-constexpr std::uint8_t kMiddleC = 0x40;      // C-4: octave in the high nibble, semitone 0..11 low
+constexpr std::uint8_t kNoVolume = 0xFF;  // 00h..40h set volume; XM 50h..EFh column commands
+constexpr std::uint8_t kMiddleC = 0x40;   // C-4: octave in the high nibble, semitone 0..11 low
 
 // The internal command numbering. 00h-0Fh follow the MOD command letters, 10h-1Fh the MOD
 // extended commands Ex (10h + x, parameter y), 20h and up are additions.
@@ -43,30 +43,30 @@ enum InternalCommand : std::uint8_t {
   kCmdTonePortamentoVolumeSlide = 0x05,
   kCmdVibratoVolumeSlide = 0x06,
   kCmdTremolo = 0x07,
-  kCmdSetPanning = 0x08,             // parameter 0..255
+  kCmdSetPanning = 0x08,  // parameter 0..255
   kCmdSampleOffset = 0x09,
   kCmdVolumeSlide = 0x0A,
   kCmdPositionJump = 0x0B,
   kCmdSetVolume = 0x0C,
-  kCmdPatternBreak = 0x0D,           // parameter: the target row as a number
+  kCmdPatternBreak = 0x0D,  // parameter: the target row as a number
   kCmdSetTempo = 0x0E,
   kCmdSetSpeed = 0x0F,
-  kCmdFilterControl = 0x10,          // playback takes no action
+  kCmdFilterControl = 0x10,  // playback takes no action
   kCmdFinePortamentoUp = 0x11,
   kCmdFinePortamentoDown = 0x12,
   kCmdGlissandoControl = 0x13,
   kCmdVibratoWaveform = 0x14,
   kCmdSetFinetune = 0x15,
-  kCmdPatternLoop = 0x16,            // parameter bit 7: one loop point for the whole song
+  kCmdPatternLoop = 0x16,  // parameter bit 7: one loop point for the whole song
   kCmdTremoloWaveform = 0x17,
   kCmdPanningSlide = 0x18,
   kCmdRetrigger = 0x19,
   kCmdFineVolumeSlideUp = 0x1A,
   kCmdFineVolumeSlideDown = 0x1B,
   kCmdNoteCut = 0x1C,
-  kCmdNoteDelay = 0x1D,              // parameter bit 7: volume not restored on the first tick
+  kCmdNoteDelay = 0x1D,  // parameter bit 7: volume not restored on the first tick
   kCmdPatternDelay = 0x1E,
-  kCmdInvertLoop = 0x1F,             // playback takes no action
+  kCmdInvertLoop = 0x1F,  // playback takes no action
   kCmdTremor = 0x20,
   kCmdExtraFinePortamentoUp = 0x21,
   kCmdExtraFinePortamentoDown = 0x22,
@@ -270,8 +270,7 @@ void WriteSampleRecord(machine::Memory& memory, std::uint32_t linear, const Samp
 
 // Bytes from an instrument record's start to its first sample record.
 constexpr std::uint32_t SampleRecordsOffset(const InstrumentRecord& record) {
-  return kInstrumentHeaderBytes +
-         (record.InstrumentKind == 1 && record.SampleCount != 0 ? kXmEnvelopeBlockBytes : 0);
+  return kInstrumentHeaderBytes + (record.InstrumentKind == 1 && record.SampleCount != 0 ? kXmEnvelopeBlockBytes : 0);
 }
 // Total size of an instrument record with its envelope block and samples.
 constexpr std::uint32_t InstrumentRecordBytes(const InstrumentRecord& record) {

@@ -87,8 +87,8 @@ std::optional<std::string> ObjectImageProblem(std::span<const std::uint8_t> imag
     for (std::uint32_t offset : {layout.First(k), layout.Second(k), layout.Third(k)}) {
       const std::uint16_t vertex = word(offset);
       if (vertex == 0 || vertex > n) {
-        std::snprintf(reason, sizeof reason, "triangle %u names vertex %u, not 1..%u", unsigned{k},
-                      unsigned{vertex}, unsigned{n});
+        std::snprintf(reason, sizeof reason, "triangle %u names vertex %u, not 1..%u", unsigned{k}, unsigned{vertex},
+                      unsigned{n});
         return reason;
       }
     }
@@ -99,14 +99,13 @@ std::optional<std::string> ObjectImageProblem(std::span<const std::uint8_t> imag
 void CheckObjectImage(machine::Machine& m, machine::FarPointer object, std::uint32_t imageBytes,
                       std::string_view fileName) {
   if (const auto problem = ObjectImageProblem(m.Mem().Bytes(object.ToLinear(), imageBytes))) {
-    m.Rtl().RunError(machine::Runtime::kDiskReadError,
-                     "CheckObjectImage(" + std::string(fileName) + "): " + *problem);
+    m.Rtl().RunError(machine::Runtime::kDiskReadError, "CheckObjectImage(" + std::string(fileName) + "): " + *problem);
   }
 }
 
-void TransformVertices(machine::Machine& m, const Trig& trig, machine::FarPointer object,
-                       machine::FarPointer work, std::int16_t centreX, std::int16_t centreY, std::int16_t angleA,
-                       std::int16_t angleB, std::int16_t angleC, std::int16_t zoom) {
+void TransformVertices(machine::Machine& m, const Trig& trig, machine::FarPointer object, machine::FarPointer work,
+                       std::int16_t centreX, std::int16_t centreY, std::int16_t angleA, std::int16_t angleB,
+                       std::int16_t angleC, std::int16_t zoom) {
   machine::Memory& mem = m.Mem();
   const ImageReader image(mem, object);
   const std::uint16_t n = image.Word(0);
@@ -114,8 +113,8 @@ void TransformVertices(machine::Machine& m, const Trig& trig, machine::FarPointe
   const std::uint32_t out = work.ToLinear();
   for (std::uint32_t i = 1; i <= n; ++i) {
     const std::uint32_t at = layout.Position(i);
-    const RotatedPoint p = Rotate(trig, image.Signed(at), image.Signed(at + 2), image.Signed(at + 4), angleA,
-                                  angleB, angleC);
+    const RotatedPoint p =
+        Rotate(trig, image.Signed(at), image.Signed(at + 2), image.Signed(at + 4), angleA, angleB, angleC);
     const auto sx = static_cast<std::int16_t>(centreX + std::int32_t{p.x} * zoom / -255);
     const auto sy = static_cast<std::int16_t>(centreY + std::int32_t{p.y} * zoom / -255);
     mem.Write16(out + 6 * (i - 1), static_cast<std::uint16_t>(sx));
@@ -131,8 +130,7 @@ void MapNormals(machine::Machine& m, const Trig& trig, Renderer& r, std::int16_t
     std::int16_t sx;
     std::int16_t sy;
     std::int16_t sz;
-    RotateProject(m, trig, r.NormalX[i], r.NormalY[i], r.NormalZ[i], 0, 0, angleA, angleB, angleC, 255, sx, sy,
-                  sz);
+    RotateProject(m, trig, r.NormalX[i], r.NormalY[i], r.NormalZ[i], 0, 0, angleA, angleB, angleC, 255, sx, sy, sz);
     r.TextureU[i] = static_cast<std::int16_t>(sx + 128);
     r.TextureV[i] = static_cast<std::int16_t>(sy + 128);
   }
@@ -178,17 +176,14 @@ void RenderObject(machine::Machine& m, const Trig& trig, Renderer& r, machine::F
   const machine::FarPointer work = m.Rtl().GetMem(workBytes, "RenderObject");
   const std::uint32_t projected = work.ToLinear();
   auto screenX = [&](std::uint16_t v) { return static_cast<std::int16_t>(mem.Read16(projected + 6 * (v - 1))); };
-  auto screenY = [&](std::uint16_t v) {
-    return static_cast<std::int16_t>(mem.Read16(projected + 6 * (v - 1) + 2));
-  };
+  auto screenY = [&](std::uint16_t v) { return static_cast<std::int16_t>(mem.Read16(projected + 6 * (v - 1) + 2)); };
   auto depth = [&](std::uint16_t v) { return static_cast<std::int16_t>(mem.Read16(projected + 6 * (v - 1) + 4)); };
 
   TransformVertices(m, trig, object, work, centreX, centreY, angleA, angleB, angleC, zoom);
   MapNormals(m, trig, r, angleA, angleB, angleC);
 
   for (std::uint32_t k = 1; k <= f; ++k) {
-    r.FaceKey[k] =
-        static_cast<std::int16_t>(depth(r.FaceFirst[k]) + depth(r.FaceSecond[k]) + depth(r.FaceThird[k]));
+    r.FaceKey[k] = static_cast<std::int16_t>(depth(r.FaceFirst[k]) + depth(r.FaceSecond[k]) + depth(r.FaceThird[k]));
     r.FaceOrder[k] = static_cast<std::int16_t>(k);
   }
   m.Charge(machine::CostKind::kInstruction, kKeyInstructions * f);

@@ -45,14 +45,14 @@ void RenderObject(machine::Machine& m, const Trig& trig, Renderer& renderer, mac
 // Vertex i = 1..N of the image: rotated (x'', y'', z''), then sx = centreX + (x'' x zoom) /
 // (-255), sy = centreY + (y'' x zoom) / (-255), depth = z'', stored as three 16-bit words
 // at work + 6 (i - 1).
-void TransformVertices(machine::Machine& m, const Trig& trig, machine::FarPointer object,
-                       machine::FarPointer work, std::int16_t centreX, std::int16_t centreY, std::int16_t angleA,
-                       std::int16_t angleB, std::int16_t angleC, std::int16_t zoom);
+void TransformVertices(machine::Machine& m, const Trig& trig, machine::FarPointer object, machine::FarPointer work,
+                       std::int16_t centreX, std::int16_t centreY, std::int16_t angleA, std::int16_t angleB,
+                       std::int16_t angleC, std::int16_t zoom);
 
 // TextureU/V[i] := 128 + the normal of vertex i rotated and projected at scale 255, for
 // i = 1..PointCount; the normals are in the renderer's arrays.
-void MapNormals(machine::Machine& m, const Trig& trig, Renderer& renderer, std::int16_t angleA,
-                std::int16_t angleB, std::int16_t angleC);
+void MapNormals(machine::Machine& m, const Trig& trig, Renderer& renderer, std::int16_t angleA, std::int16_t angleB,
+                std::int16_t angleC);
 
 // Sorts FaceKey[1..FaceCount] ascending, moving FaceOrder along: quicksort with Hoare
 // partitioning and the middle key as pivot, so the order of equal keys is fixed by the input.

@@ -33,9 +33,9 @@ void ScanEdge(Renderer& renderer, EdgePoint p, EdgePoint q);
 // Screen values are expected within -16,383..16,383. Rows outside 0..199 are never touched,
 // columns are clamped to 0..319, texel indices are taken modulo 65,536; the triangle's
 // lowest row and each row's rightmost pixel are not drawn.
-void FillTexturedTriangle(machine::Machine& m, Renderer& renderer, std::int32_t xa, std::int32_t ya,
-                          std::int32_t ua, std::int32_t va, std::int32_t xb, std::int32_t yb, std::int32_t ub,
-                          std::int32_t vb, std::int32_t xc, std::int32_t yc, std::int32_t uc, std::int32_t vc,
+void FillTexturedTriangle(machine::Machine& m, Renderer& renderer, std::int32_t xa, std::int32_t ya, std::int32_t ua,
+                          std::int32_t va, std::int32_t xb, std::int32_t yb, std::int32_t ub, std::int32_t vb,
+                          std::int32_t xc, std::int32_t yc, std::int32_t uc, std::int32_t vc,
                           machine::FarPointer texture, machine::FarPointer dest);
 
 }  // namespace render3d

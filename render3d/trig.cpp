@@ -33,8 +33,8 @@ void InitTrig(machine::Machine& m, Trig& trig) {
   m.Charge(machine::CostKind::kFloatOp, 2 * 361 * 6);
 }
 
-RotatedPoint Rotate(const Trig& trig, std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t a,
-                    std::int16_t b, std::int16_t c) {
+RotatedPoint Rotate(const Trig& trig, std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t a, std::int16_t b,
+                    std::int16_t c) {
   const std::int32_t sa = trig.SinTable[AngleIndex(a)], ca = trig.CosTable[AngleIndex(a)];
   const std::int32_t sb = trig.SinTable[AngleIndex(b)], cb = trig.CosTable[AngleIndex(b)];
   const std::int32_t sc = trig.SinTable[AngleIndex(c)], cc = trig.CosTable[AngleIndex(c)];
@@ -52,8 +52,7 @@ RotatedPoint Rotate(const Trig& trig, std::int16_t x, std::int16_t y, std::int16
 
 void RotateProject(machine::Machine& m, const Trig& trig, std::int16_t x, std::int16_t y, std::int16_t z,
                    std::int16_t centreX, std::int16_t centreY, std::int16_t angleA, std::int16_t angleB,
-                   std::int16_t angleC, std::int16_t scale, std::int16_t& sx, std::int16_t& sy,
-                   std::int16_t& sz) {
+                   std::int16_t angleC, std::int16_t scale, std::int16_t& sx, std::int16_t& sy, std::int16_t& sz) {
   const RotatedPoint r = Rotate(trig, x, y, z, angleA, angleB, angleC);
   sx = static_cast<std::int16_t>(centreX + std::int32_t{r.x} * scale / -256);
   sy = static_cast<std::int16_t>(centreY + std::int32_t{r.y} * scale / -256);

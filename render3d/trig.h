@@ -32,14 +32,13 @@ struct RotatedPoint {
 // Rotates (x, y, z) by a about the x axis, then b about the z axis, then c about the y axis.
 // Every table product is 32-bit and divided by 1,000 with truncation toward zero on its own,
 // before the sums; results are 16-bit. Angles must be 0..360.
-RotatedPoint Rotate(const Trig& trig, std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t a,
-                    std::int16_t b, std::int16_t c);
+RotatedPoint Rotate(const Trig& trig, std::int16_t x, std::int16_t y, std::int16_t z, std::int16_t a, std::int16_t b,
+                    std::int16_t c);
 
 // Rotates, then projects in parallel with both axes negated: sx = centreX + (x'' x scale) /
 // (-256), sy = centreY + (y'' x scale) / (-256), sz = z''; divisions truncate toward zero.
 void RotateProject(machine::Machine& m, const Trig& trig, std::int16_t x, std::int16_t y, std::int16_t z,
                    std::int16_t centreX, std::int16_t centreY, std::int16_t angleA, std::int16_t angleB,
-                   std::int16_t angleC, std::int16_t scale, std::int16_t& sx, std::int16_t& sy,
-                   std::int16_t& sz);
+                   std::int16_t angleC, std::int16_t scale, std::int16_t& sx, std::int16_t& sy, std::int16_t& sz);
 
 }  // namespace render3d

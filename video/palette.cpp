@@ -28,13 +28,9 @@ void WriteDac(machine::Machine& m, std::uint8_t firstEntry, std::span<const std:
   for (std::uint8_t value : rgb) m.OutByte(kDacDataPort, value);
 }
 
-void ShowWorkPalette(machine::Machine& m, const Palettes& palettes) {
-  WriteDac(m, 0, palettes.WorkPalette);
-}
+void ShowWorkPalette(machine::Machine& m, const Palettes& palettes) { WriteDac(m, 0, palettes.WorkPalette); }
 
-void ShowSourcePalette(machine::Machine& m, const Palettes& palettes) {
-  WriteDac(m, 0, palettes.SourcePalette);
-}
+void ShowSourcePalette(machine::Machine& m, const Palettes& palettes) { WriteDac(m, 0, palettes.SourcePalette); }
 
 void FadeStepDown(machine::Machine& m, Palettes& palettes) {
   for (std::uint8_t& value : palettes.WorkPalette) {
@@ -56,14 +52,14 @@ void ScalePalette(machine::Machine& m, Palettes& palettes, std::uint8_t level) {
   ShowWorkPalette(m, palettes);
 }
 
-void LoadBlock(machine::Machine& m, std::string_view fileName, machine::FarPointer buffer,
-               std::int32_t size, std::int32_t position) {
-  m.Rtl().ReadFileOrDie(fileName, buffer.ToLinear(), ByteCount(size),
-                        static_cast<std::uint32_t>(position), Place("LoadBlock", fileName));
+void LoadBlock(machine::Machine& m, std::string_view fileName, machine::FarPointer buffer, std::int32_t size,
+               std::int32_t position) {
+  m.Rtl().ReadFileOrDie(fileName, buffer.ToLinear(), ByteCount(size), static_cast<std::uint32_t>(position),
+                        Place("LoadBlock", fileName));
 }
 
-void LoadBlock(machine::Machine& m, std::string_view fileName, std::span<std::uint8_t> buffer,
-               std::int32_t size, std::int32_t position) {
+void LoadBlock(machine::Machine& m, std::string_view fileName, std::span<std::uint8_t> buffer, std::int32_t size,
+               std::int32_t position) {
   const std::uint32_t count = ByteCount(size);
   if (count > buffer.size()) {
     throw std::invalid_argument("LoadBlock: the count is larger than the buffer");

@@ -46,10 +46,10 @@ void ScalePalette(machine::Machine& m, Palettes& palettes, std::uint8_t level);
 // Reads the low 16 bits of `size` bytes of `fileName` from byte `position` into `buffer`.
 // Any failure (missing file, seek, fewer bytes than asked) ends the program with its
 // run-time error; there is no partial result.
-void LoadBlock(machine::Machine& m, std::string_view fileName, machine::FarPointer buffer,
-               std::int32_t size, std::int32_t position);
+void LoadBlock(machine::Machine& m, std::string_view fileName, machine::FarPointer buffer, std::int32_t size,
+               std::int32_t position);
 // The same into a buffer of the program's own data (a palette). `buffer` must hold the count.
-void LoadBlock(machine::Machine& m, std::string_view fileName, std::span<std::uint8_t> buffer,
-               std::int32_t size, std::int32_t position);
+void LoadBlock(machine::Machine& m, std::string_view fileName, std::span<std::uint8_t> buffer, std::int32_t size,
+               std::int32_t position);
 
 }  // namespace video

@@ -31,8 +31,8 @@ bool Contiguous(std::uint16_t segment, std::uint16_t offset, std::uint32_t bytes
   return offset + bytes <= kSegmentBytes && Linear(segment, offset) + bytes <= machine::kAddressSpaceBytes;
 }
 
-void CopyDwordsLinear(Machine& m, std::uint16_t sourceSegment, std::uint16_t sourceOffset,
-                      std::uint16_t destSegment, std::uint16_t destOffset, std::uint16_t count) {
+void CopyDwordsLinear(Machine& m, std::uint16_t sourceSegment, std::uint16_t sourceOffset, std::uint16_t destSegment,
+                      std::uint16_t destOffset, std::uint16_t count) {
   if (count == 0) return;
   machine::Memory& memory = m.Mem();
   const std::uint32_t bytes = std::uint32_t{count} * 4;

@@ -42,8 +42,7 @@ void WaitRetrace(machine::Machine& m);
 // bounds or overlap checks: callers pass ranges inside their buffers. Each charges the cost
 // table for the bytes it moves (video memory at the local-bus rate).
 void ZeroDwords(machine::Machine& m, machine::FarPointer dest, std::uint16_t count);
-void CopyDwords(machine::Machine& m, machine::FarPointer source, machine::FarPointer dest,
-                std::uint16_t count);
+void CopyDwords(machine::Machine& m, machine::FarPointer source, machine::FarPointer dest, std::uint16_t count);
 void CopyDwordsAt(machine::Machine& m, std::uint16_t sourceSegment, std::uint16_t sourceOffset,
                   std::uint16_t destSegment, std::uint16_t destOffset, std::uint16_t count);
 

@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     m->SetSoundSink(&wav);
-    const int code =
-        host::RunOffline(*m, host::TestPatternLayout(), [&] { host::RunTestPattern(*m, pattern); }, writer);
+    const int code = host::RunOffline(
+        *m, host::TestPatternLayout(), [&] { host::RunTestPattern(*m, pattern); }, writer);
     m->RenderSoundToNow();
     m->SetSoundSink(nullptr);
     if (!writer.Ok()) {
@@ -75,6 +75,6 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "zorbeline: %s\n", window.Describe().c_str());
   host::WallClockPacing pacing;
   return host::RunInWindow(
-      *m, [&] { return m->RunProgram(host::TestPatternLayout(), [&] { host::RunTestPattern(*m, pattern); }); },
-      window, pacing);
+      *m, [&] { return m->RunProgram(host::TestPatternLayout(), [&] { host::RunTestPattern(*m, pattern); }); }, window,
+      pacing);
 }

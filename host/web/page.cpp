@@ -16,7 +16,8 @@ EM_JS(double, JsDisplayRefreshHz, (), { return ZorbelinePage.displayRefreshHz();
 EM_ASYNC_JS(int, JsOpenSound, (unsigned rate), { return await ZorbelinePage.sound.open(rate); });
 EM_JS(double, JsSoundBlockFrames, (), { return ZorbelinePage.sound.blockFrames; });
 EM_JS(void, JsStartSoundAt, (double frames), { ZorbelinePage.sound.startAt(frames); });
-EM_JS(void, JsWriteSound, (const float* frames, int count), { ZorbelinePage.sound.write(HEAPF32, frames >> 2, count); });
+EM_JS(void, JsWriteSound, (const float* frames, int count),
+      { ZorbelinePage.sound.write(HEAPF32, frames >> 2, count); });
 EM_JS(double, JsQueuedSoundFrames, (), { return ZorbelinePage.sound.queuedFrames(); });
 EM_JS(double, JsHeardSoundFrame, (), { return ZorbelinePage.sound.heardFrame(); });
 EM_JS(double, JsSoundUnderruns, (), { return ZorbelinePage.sound.underruns; });
@@ -27,9 +28,8 @@ EM_JS(int, JsCanvasSize, (int* size), {
   HEAP32[(size >> 2) + 1] = s.height;
   return s.changed ? 1 : 0;
 });
-EM_JS(void, JsPresent, (const std::uint8_t* rgba, int x, int y, int w, int h, int px, int py, int linear), {
-  ZorbelinePage.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), x, y, w, h, px, py, linear != 0);
-});
+EM_JS(void, JsPresent, (const std::uint8_t* rgba, int x, int y, int w, int h, int px, int py, int linear),
+      { ZorbelinePage.present(HEAPU8.subarray(rgba, rgba + 320 * 200 * 4), x, y, w, h, px, py, linear != 0); });
 EM_JS(void, JsShowConsole, (const char* text, int bytes), { ZorbelinePage.showConsole(UTF8ToString(text, bytes)); });
 EM_JS(int, JsNextKey, (char* code, char* typed, int room), {
   const key = ZorbelinePage.nextKey();
@@ -38,17 +38,14 @@ EM_JS(int, JsNextKey, (char* code, char* typed, int room), {
   stringToUTF8(key.key, typed, room);
   return key.down ? 1 : 0;
 });
-EM_JS(void, JsReportProgress, (double seconds, double presented, double underruns), {
-  ZorbelinePage.progress(seconds, presented, underruns);
-});
+EM_JS(void, JsReportProgress, (double seconds, double presented, double underruns),
+      { ZorbelinePage.progress(seconds, presented, underruns); });
 EM_JS(void, JsReportEnd, (int code, double seconds), { ZorbelinePage.ended(code, seconds); });
 EM_JS(void, JsReportPictureOffset, (double ms), { ZorbelinePage.pictureOffset(ms); });
-EM_JS(void, JsReportFrame, (double number, const std::uint8_t* rgba, int bytes), {
-  ZorbelinePage.capturedFrame(number, HEAPU8.slice(rgba, rgba + bytes));
-});
-EM_JS(void, JsReportSound, (const std::int16_t* samples, int count, unsigned rate), {
-  ZorbelinePage.capturedSound(HEAP16.slice(samples >> 1, (samples >> 1) + count), rate);
-});
+EM_JS(void, JsReportFrame, (double number, const std::uint8_t* rgba, int bytes),
+      { ZorbelinePage.capturedFrame(number, HEAPU8.slice(rgba, rgba + bytes)); });
+EM_JS(void, JsReportSound, (const std::int16_t* samples, int count, unsigned rate),
+      { ZorbelinePage.capturedSound(HEAP16.slice(samples >> 1, (samples >> 1) + count), rate); });
 EM_JS(void, JsShowMessage, (const char* text, int bytes), { ZorbelinePage.message(UTF8ToString(text, bytes)); });
 EM_ASYNC_JS(int, JsWaitForModule, (const char* path, char* name, int room), {
   const picked = await ZorbelinePage.player.nextModule(UTF8ToString(path));

@@ -135,7 +135,8 @@ void PlaySong(machine::Machine& m, player::Player& p, const PlayerPageOptions& o
 // one.
 void PlayModule(const std::string& shownName, const PlayerPageOptions& options) {
   SongLength length;
-  if (!WithModule(shownName, [&](machine::Machine& m, player::Player& p) { length = MeasureSong(m, p, PlanOf(options)); })) {
+  if (!WithModule(shownName,
+                  [&](machine::Machine& m, player::Player& p) { length = MeasureSong(m, p, PlanOf(options)); })) {
     return;
   }
   WithModule(shownName, [&](machine::Machine& m, player::Player& p) { PlaySong(m, p, options, length); });

@@ -13,10 +13,7 @@ constexpr std::size_t kBatchFrames = 512;
 }  // namespace
 
 WebSoundSink::WebSoundSink(const SoundOptions& options, bool toPage, double keepSeconds)
-    : conversion_(options.LinearGain()),
-      lowpass_(options.lowpass),
-      toPage_(toPage),
-      keepSamples_(0) {
+    : conversion_(options.LinearGain()), lowpass_(options.lowpass), toPage_(toPage), keepSamples_(0) {
   // The kept samples are counted at the show's 44,100 Hz; a card at another rate keeps the
   // same number of samples.
   if (keepSeconds > 0) keepSamples_ = 2 * static_cast<std::size_t>(keepSeconds * 44'100.0 + 0.5);

@@ -1,7 +1,7 @@
 // The machine's sound in the page: the card's frames at the card's own rate, through the
 // host's output stage (the optional low-pass, the final conversion with the gain and the one
-// clip), to the page's audio worklet in batches. The browser resamples to the device, so the page needs no resampler. The first
-// seconds can also be kept as 16-bit samples, converted as the WAV writer converts them.
+// clip), to the page's audio worklet in batches. The browser resamples to the device, so the page needs no resampler.
+// The first seconds can also be kept as 16-bit samples, converted as the WAV writer converts them.
 #pragma once
 
 #include <cstdint>

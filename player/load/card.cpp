@@ -61,7 +61,8 @@ class DmaUpload {
     Acknowledge();
     Program(0, 0, 1);
     card_.Write16(gf1::kDmaStartAddress, 0);
-    card_.Write8(gf1::kDmaControl, static_cast<std::uint8_t>(gf1::kDmaEnable | gf1::kDmaTcIrq | SixteenBitChannelBit()));
+    card_.Write8(gf1::kDmaControl,
+                 static_cast<std::uint8_t>(gf1::kDmaEnable | gf1::kDmaTcIrq | SixteenBitChannelBit()));
     WaitForTerminalCount();
     Acknowledge();
     cpu.EnableInterrupts();
@@ -78,8 +79,7 @@ class DmaUpload {
     const std::uint16_t address =
         static_cast<std::uint16_t>(wide ? (kScratchLinear / 2) & 0xFFFF : kScratchLinear & 0xFFFF);
     Program(address, static_cast<std::uint8_t>((kScratchLinear >> 16) & 0xFF), transfers - 1);
-    const std::uint32_t start =
-        wide ? ((cardAddress & 0xC0000) + (cardAddress & 0x3FFFF) / 2) / 16 : cardAddress / 16;
+    const std::uint32_t start = wide ? ((cardAddress & 0xC0000) + (cardAddress & 0x3FFFF) / 2) / 16 : cardAddress / 16;
     card_.Write16(gf1::kDmaStartAddress, static_cast<std::uint16_t>(start));
     std::uint8_t control = gf1::kDmaEnable | gf1::kDmaTcIrq | SixteenBitChannelBit();
     if (sixteenBit) control |= gf1::kDma16BitData;
@@ -145,8 +145,8 @@ void MoveToScratchStart(LoadContext& load, std::uint32_t from, std::uint32_t byt
 }
 
 // A block of up to 65,532 bytes at the scratch area's start, split at a bank boundary.
-void SendSplitAtBank(LoadContext& load, DmaUpload& dma, std::uint32_t cardAddress, std::uint32_t bytes,
-                     bool sixteenBit, bool convertUnsigned) {
+void SendSplitAtBank(LoadContext& load, DmaUpload& dma, std::uint32_t cardAddress, std::uint32_t bytes, bool sixteenBit,
+                     bool convertUnsigned) {
   const std::uint32_t toBoundary = kCardBankBytes - (cardAddress % kCardBankBytes);
   if (bytes <= toBoundary) {
     dma.Send(cardAddress, bytes, sixteenBit, convertUnsigned);

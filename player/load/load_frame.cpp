@@ -15,6 +15,7 @@
 namespace player {
 
 const char* LoadErrorText(unsigned code) {
+  // clang-format off
   switch (code) {
     case kFileNotFound: return "File not found";
     case kFileReadError: return "File read error";
@@ -23,6 +24,7 @@ const char* LoadErrorText(unsigned code) {
     case kUnknownVersion: return "Unknown module version";
     default: return "";
   }
+  // clang-format on
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -333,9 +335,9 @@ std::uint16_t LoadModuleFile(LoadContext& load, const char* path, std::uint32_t 
     // Bytes a short file does not have read as zero, not as the last module's header.
     state.HeaderBuffer.fill(0);
     const bool fullHeader = load.ReadModule(std::span<std::uint8_t>(state.HeaderBuffer));
-    const std::size_t headerBytes = fullHeader ? kHeaderBufferBytes
-                                               : std::min<std::size_t>(load.FilePosition() - state.ModuleOffset,
-                                                                       kHeaderBufferBytes);
+    const std::size_t headerBytes =
+        fullHeader ? kHeaderBufferBytes
+                   : std::min<std::size_t>(load.FilePosition() - state.ModuleOffset, kHeaderBufferBytes);
     const Detection found = DetectModuleFormat(state.HeaderBuffer, headerBytes);
     if (fullHeader) {
       RunLoader(load, found);

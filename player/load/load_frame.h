@@ -23,8 +23,8 @@ namespace player {
 enum LoadError : std::uint8_t {
   kLoaded = 0,
   kFileNotFound = 1,
-  kFileReadError = 2,   // a seek failed or a read came back short: the data is not there
-  kOutOfMemory = 3,     // the storage ceiling, or the file asks for more than the model holds
+  kFileReadError = 2,  // a seek failed or a read came back short: the data is not there
+  kOutOfMemory = 3,    // the storage ceiling, or the file asks for more than the model holds
   kUnknownFormat = 4,
   kUnknownVersion = 5,
 };

@@ -128,10 +128,14 @@ constexpr std::uint8_t kBendUp = 0x0F;  // the low nibble of a first-set 2xy
 
 bool FirstSetCommand(std::uint8_t e, std::uint8_t x) {
   switch (e) {
-    case 0x0: return x == 0;
-    case 0x1: return x != 0;
-    case 0x2: return (x & kBendUp) == 0 || (x >> 4) == 0;
-    default: return false;
+    case 0x0:
+      return x == 0;
+    case 0x1:
+      return x != 0;
+    case 0x2:
+      return (x & kBendUp) == 0 || (x >> 4) == 0;
+    default:
+      return false;
   }
 }
 

@@ -106,9 +106,10 @@ struct ModSampleHeader {
 
 ModSampleHeader SampleHeader(const LoadState& state, unsigned i) {
   const std::size_t at = kModSampleHeaders + kModSampleHeaderBytes * i;
-  const std::span<const std::uint8_t> h = std::span<const std::uint8_t>(state.HeaderBuffer).subspan(at, kModSampleHeaderBytes);
-  return ModSampleHeader{h.first(22), WordBigEndian(h, 22), Byte(h, 24), Byte(h, 25), WordBigEndian(h, 26),
-                         WordBigEndian(h, 28)};
+  const std::span<const std::uint8_t> h =
+      std::span<const std::uint8_t>(state.HeaderBuffer).subspan(at, kModSampleHeaderBytes);
+  return ModSampleHeader{h.first(22), WordBigEndian(h, 22), Byte(h, 24),
+                         Byte(h, 25), WordBigEndian(h, 26), WordBigEndian(h, 28)};
 }
 
 bool WithinFirstSoundtrackerLimits(const LoadState& state) {
@@ -265,7 +266,8 @@ void LoadMod(LoadContext& load, ModVariant variant) {
   // load sequence clears it), so no lookup finds a record.
   if (load.state.SkipSamples != 1) {
     ResetCard(load);
-    const std::uint32_t sampleData = layout.patternData + std::uint32_t{song.ReferencedPatterns} * StoredPatternBytes(song);
+    const std::uint32_t sampleData =
+        layout.patternData + std::uint32_t{song.ReferencedPatterns} * StoredPatternBytes(song);
     if (!load.SeekModule(sampleData)) return;
     if (!LoadInstruments(load, variant)) return;
   }

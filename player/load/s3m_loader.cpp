@@ -53,57 +53,59 @@ constexpr std::uint8_t kTypeSample = 1;
 
 // The S3M letters as the pattern decoding leaves them (A = 0 ... Z = 25).
 enum S3mLetter : std::uint8_t {
+  // clang-format off
   kA, kB, kC, kD, kE, kF, kG, kH, kI, kJ, kK, kL, kM, kN, kO, kP, kQ, kR, kS, kT, kU, kV, kW, kX, kY, kZ,
+  // clang-format on
 };
 
 // Letters whose conversion is a plain renumbering, the parameter kept. The rest are rules.
 constexpr std::array<std::uint8_t, 26> kPlainCommand = {
-    kCmdSetSpeed,                  // A set speed
-    kCmdPositionJump,              // B position jump
-    kCmdPatternBreak,              // C (rule: decimal row)
-    kCmdVolumeSlide,               // D (rule: fine slides from the parameter memory)
-    kCmdPortamentoDown,            // E (rule: fine and extra fine from the memory)
-    kCmdPortamentoUp,              // F (rule: as E)
-    kCmdTonePortamento,            // G
-    kCmdVibrato,                   // H (rule: no depth gives no parameter)
-    kCmdTremor,                    // I
-    kCmdArpeggio,                  // J
-    kCmdVibratoVolumeSlide,        // K
-    kCmdTonePortamentoVolumeSlide, // L
-    kCmdNone,                      // M channel volume: not played
-    kCmdNone,                      // N channel volume slide: not played
-    kCmdSampleOffset,              // O
-    kCmdNone,                      // P panning slide: not played
-    kCmdRetrigger,                 // Q
-    kCmdTremolo,                   // R
-    kCmdNone,                      // S (rule: the S table)
-    kCmdSetTempo,                  // T
-    kCmdFineVibrato,               // U
-    kCmdSetGlobalVolume,           // V
-    kCmdNone,                      // W global volume slide: not played
-    kCmdSetPanning,                // X (rule: 0..80h onto 0..255)
-    kCmdNone,                      // Y panbrello: not played
-    kCmdSetPanning,                // Z (rule: p x 17)
+    kCmdSetSpeed,                   // A set speed
+    kCmdPositionJump,               // B position jump
+    kCmdPatternBreak,               // C (rule: decimal row)
+    kCmdVolumeSlide,                // D (rule: fine slides from the parameter memory)
+    kCmdPortamentoDown,             // E (rule: fine and extra fine from the memory)
+    kCmdPortamentoUp,               // F (rule: as E)
+    kCmdTonePortamento,             // G
+    kCmdVibrato,                    // H (rule: no depth gives no parameter)
+    kCmdTremor,                     // I
+    kCmdArpeggio,                   // J
+    kCmdVibratoVolumeSlide,         // K
+    kCmdTonePortamentoVolumeSlide,  // L
+    kCmdNone,                       // M channel volume: not played
+    kCmdNone,                       // N channel volume slide: not played
+    kCmdSampleOffset,               // O
+    kCmdNone,                       // P panning slide: not played
+    kCmdRetrigger,                  // Q
+    kCmdTremolo,                    // R
+    kCmdNone,                       // S (rule: the S table)
+    kCmdSetTempo,                   // T
+    kCmdFineVibrato,                // U
+    kCmdSetGlobalVolume,            // V
+    kCmdNone,                       // W global volume slide: not played
+    kCmdSetPanning,                 // X (rule: 0..80h onto 0..255)
+    kCmdNone,                       // Y panbrello: not played
+    kCmdSetPanning,                 // Z (rule: p x 17)
 };
 
 // The S sub-commands by their high nibble; the parameter becomes the low nibble y.
 constexpr std::array<std::uint8_t, 16> kSpecialCommand = {
-    kCmdFilterControl,       // S0
-    kCmdGlissandoControl,    // S1
-    kCmdSetFinetune,         // S2
-    kCmdVibratoWaveform,     // S3
-    kCmdTremoloWaveform,     // S4
-    kCmdNone,                // S5
-    kCmdNone,                // S6
-    kCmdNone,                // S7
-    kCmdSetPanning,          // S8: y x 17
-    kCmdNone,                // S9
-    kCmdNone,                // SA
-    kCmdPatternLoop,         // SB: y + 80h, the S3M loop rules
-    kCmdNoteCut,             // SC
-    kCmdNoteDelay,           // SD
-    kCmdPatternDelay,        // SE
-    kCmdInvertLoop,          // SF
+    kCmdFilterControl,     // S0
+    kCmdGlissandoControl,  // S1
+    kCmdSetFinetune,       // S2
+    kCmdVibratoWaveform,   // S3
+    kCmdTremoloWaveform,   // S4
+    kCmdNone,              // S5
+    kCmdNone,              // S6
+    kCmdNone,              // S7
+    kCmdSetPanning,        // S8: y x 17
+    kCmdNone,              // S9
+    kCmdNone,              // SA
+    kCmdPatternLoop,       // SB: y + 80h, the S3M loop rules
+    kCmdNoteCut,           // SC
+    kCmdNoteDelay,         // SD
+    kCmdPatternDelay,      // SE
+    kCmdInvertLoop,        // SF
 };
 
 std::uint8_t LowNibble(std::uint8_t v) { return v & 0x0F; }

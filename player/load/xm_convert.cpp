@@ -6,8 +6,10 @@ namespace {
 
 // XM effect numbers: 0..9 and A..Z as 10..35.
 enum XmEffect : std::uint8_t {
+  // clang-format off
   kXmC = 12, kXmD = 13, kXmE = 14, kXmF = 15, kXmG = 16, kXmH = 17, kXmK = 20, kXmL = 21,
   kXmP = 25, kXmR = 27, kXmT = 29, kXmX = 33,
+  // clang-format on
 };
 
 // Packed-cell field bits.
@@ -35,7 +37,7 @@ void ConvertXmEffect(PatternCell& cell, std::uint8_t t, std::uint8_t x, bool fxx
   const std::uint8_t z = x >> 4;
   const std::uint8_t y = x & 0x0F;
   if (t == 0 && x == 0) return Set(cell, kCmdNone, 0);  // no effect at all
-  if (t <= 0x0B) return Set(cell, t, x);                 // 0..9, A, B keep their number
+  if (t <= 0x0B) return Set(cell, t, x);                // 0..9, A, B keep their number
   switch (t) {
     case kXmC: {  // set volume: into the volume column when that is free
       const std::uint8_t volume = x > 0x40 ? 0x40 : x;
@@ -45,6 +47,7 @@ void ConvertXmEffect(PatternCell& cell, std::uint8_t t, std::uint8_t x, bool fxx
       }
       return Set(cell, kCmdSetVolume, volume);
     }
+    // clang-format off
     case kXmD: return Set(cell, kCmdPatternBreak, static_cast<std::uint8_t>(z * 10 + y));
     case kXmE: return Set(cell, static_cast<std::uint8_t>(0x10 + z), y);
     case kXmF: return Set(cell, x >= 0x20 && !fxxAsSpeed ? kCmdSetTempo : kCmdSetSpeed, x);
@@ -57,6 +60,7 @@ void ConvertXmEffect(PatternCell& cell, std::uint8_t t, std::uint8_t x, bool fxx
     case kXmP: return Set(cell, kCmdPanningSlide, x);
     case kXmR: return Set(cell, kCmdRetrigger, x);
     case kXmT: return Set(cell, kCmdTremor, x);
+    // clang-format on
     case kXmX:  // extra fine portamento: X1 up, X2 down; other X have no meaning
       if (z == 1) return Set(cell, kCmdExtraFinePortamentoUp, y);
       if (z == 2) return Set(cell, kCmdExtraFinePortamentoDown, y);
@@ -66,8 +70,7 @@ void ConvertXmEffect(PatternCell& cell, std::uint8_t t, std::uint8_t x, bool fxx
   }
 }
 
-std::size_t DecodeXmCell(std::span<const std::uint8_t> data, std::size_t position, PatternCell& cell,
-                         bool fxxAsSpeed) {
+std::size_t DecodeXmCell(std::span<const std::uint8_t> data, std::size_t position, PatternCell& cell, bool fxxAsSpeed) {
   const auto next = [&](std::uint8_t& out) {
     if (position >= data.size()) return false;
     out = data[position++];

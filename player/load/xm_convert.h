@@ -20,8 +20,7 @@ void ConvertXmEffect(PatternCell& cell, std::uint8_t type, std::uint8_t x, bool 
 
 // Decodes one XM cell from `data` starting at `position` into `cell`; returns the position
 // after it. Fields past the end of the data are absent; a cell never reads past it.
-std::size_t DecodeXmCell(std::span<const std::uint8_t> data, std::size_t position, PatternCell& cell,
-                         bool fxxAsSpeed);
+std::size_t DecodeXmCell(std::span<const std::uint8_t> data, std::size_t position, PatternCell& cell, bool fxxAsSpeed);
 
 // RelativeNote := q x 16 + r: r = note mod 12 in 0..11, q = (note - r) / 12, signed.
 std::uint8_t XmRelativeNote(std::int8_t note);

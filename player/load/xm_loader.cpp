@@ -140,7 +140,9 @@ bool ReadSongHeader(LoadContext& load) {
   song.OrderList.fill(0);
   std::copy_n(h.begin() + kOrderTable, orders, song.OrderList.begin());
   song.ReferencedPatterns =
-      orders == 0 ? 0 : static_cast<std::uint16_t>(*std::max_element(song.OrderList.begin(), song.OrderList.begin() + orders) + 1);
+      orders == 0
+          ? 0
+          : static_cast<std::uint16_t>(*std::max_element(song.OrderList.begin(), song.OrderList.begin() + orders) + 1);
   return true;
 }
 
@@ -385,8 +387,8 @@ InstrumentExtent ReadInstrumentHeader(LoadContext& load, std::uint32_t start, st
 // short read, or with `emptyWhenCut` an instrument of no samples, as silent as any such XM
 // instrument, keeping what the file holds of its name; the position then moves past what the
 // headers that are there describe, counted as missing.
-bool ReadInstrumentHeaders(LoadContext& load, unsigned i, std::uint32_t& position,
-                           std::vector<PendingSample>& pending, bool emptyWhenCut) {
+bool ReadInstrumentHeaders(LoadContext& load, unsigned i, std::uint32_t& position, std::vector<PendingSample>& pending,
+                           bool emptyWhenCut) {
   Song& song = load.song;
   const std::uint32_t start = position;
   std::array<std::uint8_t, kXmInstrumentHeaderBytes> h{};

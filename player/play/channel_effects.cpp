@@ -14,6 +14,7 @@ constexpr unsigned Low(std::uint8_t parameter) { return parameter & 0x0F; }
 // The retrigger's volume change x: 0 and 8 none, 1..5 down by 1..16, 6 two thirds, 7 half,
 // 9..13 up by 1..16, 14 one and a half, 15 double; rounded down, kept in 0..64.
 int RetriggerVolume(int volume, unsigned change) {
+  // clang-format off
   switch (change) {
     case 1: case 2: case 3: case 4: case 5: return volume - (1 << (change - 1));
     case 6: return volume * 2 / 3;
@@ -23,6 +24,7 @@ int RetriggerVolume(int volume, unsigned change) {
     case 15: return volume * 2;
     default: return volume;
   }
+  // clang-format on
 }
 
 // One count of the retrigger: every y counts the sample restarts and the volume changes.

@@ -30,17 +30,31 @@ constexpr std::uint8_t kMixPaused = 0x0A;  // line output off
 
 }  // namespace
 
-std::uint8_t Playback::GetChannelNote(std::uint16_t ch) const { return ch < kMaxChannels ? channels_[ch].NoteSemitone : 0; }
-std::uint8_t Playback::GetChannelOctave(std::uint16_t ch) const { return ch < kMaxChannels ? channels_[ch].NoteOctave : 0; }
-std::uint16_t Playback::GetChannelVolume(std::uint16_t ch) const { return ch < kMaxChannels ? channels_[ch].ChannelVolume : 0; }
-std::uint8_t Playback::GetChannelCommand(std::uint16_t ch) const { return ch < kMaxChannels ? channels_[ch].Command : 0; }
+std::uint8_t Playback::GetChannelNote(std::uint16_t ch) const {
+  return ch < kMaxChannels ? channels_[ch].NoteSemitone : 0;
+}
+std::uint8_t Playback::GetChannelOctave(std::uint16_t ch) const {
+  return ch < kMaxChannels ? channels_[ch].NoteOctave : 0;
+}
+std::uint16_t Playback::GetChannelVolume(std::uint16_t ch) const {
+  return ch < kMaxChannels ? channels_[ch].ChannelVolume : 0;
+}
+std::uint8_t Playback::GetChannelCommand(std::uint16_t ch) const {
+  return ch < kMaxChannels ? channels_[ch].Command : 0;
+}
 std::uint8_t Playback::GetChannelInfo(std::uint16_t ch) const { return ch < kMaxChannels ? channels_[ch].Info : 0; }
 std::uint16_t Playback::GetChannelInstrument(std::uint16_t ch) const {
   return ch < kMaxChannels ? channels_[ch].Instrument : 0;
 }
-std::uint16_t Playback::GetChannelSample(std::uint16_t ch) const { return ch < kMaxChannels ? channels_[ch].SampleIndex : 0; }
-std::uint8_t Playback::GetChannelTriggered(std::uint16_t ch) const { return ch < kMaxChannels ? channels_[ch].Triggered : 0; }
-std::uint16_t Playback::GetChannelPan(std::uint16_t ch) const { return ch < kMaxChannels ? channels_[ch].PanPosition : 0; }
+std::uint16_t Playback::GetChannelSample(std::uint16_t ch) const {
+  return ch < kMaxChannels ? channels_[ch].SampleIndex : 0;
+}
+std::uint8_t Playback::GetChannelTriggered(std::uint16_t ch) const {
+  return ch < kMaxChannels ? channels_[ch].Triggered : 0;
+}
+std::uint16_t Playback::GetChannelPan(std::uint16_t ch) const {
+  return ch < kMaxChannels ? channels_[ch].PanPosition : 0;
+}
 
 std::uint8_t Playback::IsChannelMuted(std::uint16_t ch) const {
   return ch < kMaxChannels && ((state_.ChannelMask >> ch) & 1u) == 0 ? 1 : 0;
@@ -72,13 +86,12 @@ std::uint32_t Playback::GetCardMemoryUsed() const {
 
 std::uint8_t Playback::TogglePause() {
   state_.Paused = static_cast<std::uint8_t>(1 - state_.Paused);
-  Card().Out(gf1::kMixControl, static_cast<std::uint8_t>((state_.Paused ? kMixPaused : kMixRunning) | gus_.MixInputBits()));
+  Card().Out(gf1::kMixControl,
+             static_cast<std::uint8_t>((state_.Paused ? kMixPaused : kMixRunning) | gus_.MixInputBits()));
   return state_.Paused;
 }
 
-void Playback::SetSpeed(std::uint16_t s) {
-  state_.Speed = state_.TickCountdown = static_cast<std::uint8_t>(s);
-}
+void Playback::SetSpeed(std::uint16_t s) { state_.Speed = state_.TickCountdown = static_cast<std::uint8_t>(s); }
 
 void Playback::SetTempo(std::uint16_t t) {
   state_.Tempo = static_cast<std::uint8_t>(t);
@@ -174,9 +187,9 @@ void Playback::PlaySample(std::uint16_t voice, std::uint16_t instrument, std::ui
     ++oct;
   }
   oct = std::clamp(oct + (static_cast<std::int8_t>(s.RelativeNote) >> 4), 0, 9);
-  const std::uint32_t period = std::clamp<std::uint32_t>(NotePeriod(s.PeriodScale, static_cast<unsigned>(semi), 0,
-                                                                    static_cast<unsigned>(oct)),
-                                                         song_.PeriodFloor, song_.PeriodCeiling);
+  const std::uint32_t period =
+      std::clamp<std::uint32_t>(NotePeriod(s.PeriodScale, static_cast<unsigned>(semi), 0, static_cast<unsigned>(oct)),
+                                song_.PeriodFloor, song_.PeriodCeiling);
 
   std::uint32_t start = s.CardAddress;
   std::uint32_t end = s.CardAddress + s.SampleEnd;

@@ -37,8 +37,8 @@ void AimTonePortamento(Playback& p, ChannelState& c) {
   if (p.CurrentSong().LinearFrequencies) {
     c.PortaTarget = static_cast<std::uint32_t>((octave * 12 + semitone) * 64);
   } else {
-    c.PortaTarget = Playback::NotePeriod(c.PeriodFactor, static_cast<unsigned>(semitone), 0,
-                                         static_cast<unsigned>(octave));
+    c.PortaTarget =
+        Playback::NotePeriod(c.PeriodFactor, static_cast<unsigned>(semitone), 0, static_cast<unsigned>(octave));
   }
 }
 

@@ -36,8 +36,7 @@ std::uint8_t Playback::CardIrqVector() const {
 }
 
 void Playback::SetTempoIncrement() {
-  state_.TickIncrement =
-      TickIncrement(TicksPerSecond(state_.Tempo, song_.S3mTempoRule == 1), state_.InterruptRate);
+  state_.TickIncrement = TickIncrement(TicksPerSecond(state_.Tempo, song_.S3mTempoRule == 1), state_.InterruptRate);
 }
 
 void Playback::StartPlayback(std::uint8_t volume, std::int8_t panSeparation, bool useGusTimer) {

@@ -18,7 +18,7 @@ namespace player {
 // What one row tick played, for an observer that follows the song. Observers only read: the
 // song plays the same with or without one.
 struct RowPlayed {
-  std::uint16_t order = 0;   // the order position whose pattern was decoded
+  std::uint16_t order = 0;  // the order position whose pattern was decoded
   std::uint16_t row = 0;
   bool delayRepeat = false;  // a pattern delay playing its row once more
   bool loopJump = false;     // a pattern loop jumped back to this row

@@ -14,7 +14,7 @@ namespace player {
 struct ChannelState {
   // cell and instrument
   std::uint8_t RowInstrument = 0;
-  std::uint16_t Instrument = 0;      // FFh = none
+  std::uint16_t Instrument = 0;  // FFh = none
   std::uint16_t PrevInstrument = 0;
   std::uint16_t SampleIndex = 0;
   // sample on the voice (card addresses; the GF1 16-bit form for 16-bit samples)

@@ -88,8 +88,8 @@ void Playback::RowTick() {
     if (checkEnd) {
       // After a jump to position 0 there is no position before it to compare with: the
       // pattern counts as ended, so the jump takes effect when its row ends.
-      const bool ended =
-          s.NextOrder == 0 || s.RowCounter > song_.PatternLastRow[PatternAt(static_cast<std::uint16_t>(s.NextOrder - 1))];
+      const bool ended = s.NextOrder == 0 ||
+                         s.RowCounter > song_.PatternLastRow[PatternAt(static_cast<std::uint16_t>(s.NextOrder - 1))];
       if (ended) {
         if (s.NextOrder + 1u > song_.OrderCount) {
           // A restart position past the order list (a file's header may hold one) is no
@@ -279,8 +279,7 @@ void Playback::InstrumentAndSample(unsigned k, ChannelState& c) {
 
   const machine::Memory& mem = m_.Mem();
   const std::uint32_t recordAt = InstrumentRecordAddress(song_, c.Instrument);
-  const InstrumentRecord record =
-      recordAt != 0 ? ReadInstrumentRecord(mem, recordAt) : InstrumentRecord{};
+  const InstrumentRecord record = recordAt != 0 ? ReadInstrumentRecord(mem, recordAt) : InstrumentRecord{};
   c.XmInstrument = record.InstrumentKind;
   const bool hasEnvelopeBlock = record.InstrumentKind == 1 && record.SampleCount != 0;
   XmEnvelopeBlock envelopes{};

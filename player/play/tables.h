@@ -49,8 +49,6 @@ VolumeTableType BuildVolumeTable(std::uint8_t scale);
 std::uint8_t VolumeScale(std::uint8_t volume, unsigned usedChannels);
 
 // Amplitude of a GF1 volume word, proportional to 2^e x (256 + m).
-constexpr std::uint32_t VolumeAmplitude(std::uint16_t word) {
-  return (256u + ((word >> 4) & 0xFFu)) << (word >> 12);
-}
+constexpr std::uint32_t VolumeAmplitude(std::uint16_t word) { return (256u + ((word >> 4) & 0xFFu)) << (word >> 12); }
 
 }  // namespace player

@@ -106,14 +106,16 @@ void Playback::ApplyPitch(ChannelState& c) {
   if (!song_.LinearFrequencies) {
     const std::int64_t floor = song_.PeriodFloor;
     const std::int64_t ceiling = song_.PeriodCeiling;
-    const std::int64_t heard = std::clamp<std::int64_t>(std::int64_t{c.Period} + c.PeriodDelta + c.AutoVibDelta, floor, ceiling);
+    const std::int64_t heard =
+        std::clamp<std::int64_t>(std::int64_t{c.Period} + c.PeriodDelta + c.AutoVibDelta, floor, ceiling);
     const std::uint16_t f = FrequencyOf(static_cast<std::uint32_t>(heard));
     if (c.VibratoOn != 0) {
       c.VibratoFrequency = f;
       return;
     }
     c.Frequency = f;
-    c.Period = static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t{c.Period} + c.PeriodDelta, floor, ceiling));
+    c.Period =
+        static_cast<std::uint32_t>(std::clamp<std::int64_t>(std::int64_t{c.Period} + c.PeriodDelta, floor, ceiling));
     PeriodToNote(c);
     if (glissando) c.Frequency = FrequencyOf(NotePeriod(c.PeriodFactor, c.Semitone, 0, c.Octave));
     return;

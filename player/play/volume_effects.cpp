@@ -48,8 +48,8 @@ void TremoloRow(Playback&, ChannelState& c, std::uint8_t parameter) {
 
 void TremoloTick(Playback& p, ChannelState& c, std::uint8_t) {
   c.TremoloPos = static_cast<std::uint8_t>(c.TremoloPos + c.TremoloSpeed);
-  const std::int16_t product = static_cast<std::int16_t>(
-      WaveTables()[p.State().TremoloWave % kWaveFormCount][c.TremoloPos] * c.TremoloDepth);
+  const std::int16_t product =
+      static_cast<std::int16_t>(WaveTables()[p.State().TremoloWave % kWaveFormCount][c.TremoloPos] * c.TremoloDepth);
   c.ChannelVolume = static_cast<std::uint16_t>(std::clamp(int{c.BaseVolume} + (product >> 6), 0, 64));
 }
 
@@ -67,7 +67,9 @@ void VolumeSlideTick(Playback&, ChannelState& c, std::uint8_t parameter) {
 }
 
 // 0Ch set volume, at most 64.
-void SetVolumeRow(Playback&, ChannelState& c, std::uint8_t parameter) { SetChannelVolume(c, std::min<int>(parameter, 64)); }
+void SetVolumeRow(Playback&, ChannelState& c, std::uint8_t parameter) {
+  SetChannelVolume(c, std::min<int>(parameter, 64));
+}
 
 // 1Ah, 1Bh fine volume slides: once, on tick 0, by the whole parameter.
 void FineVolumeSlideUpRow(Playback&, ChannelState& c, std::uint8_t parameter) {
@@ -136,11 +138,15 @@ void GlobalVolumeSlideTick(Playback& p, ChannelState&, std::uint8_t parameter) {
 void ColumnSlideDownRow(Playback& p, ChannelState& c, std::uint8_t volume) {
   FirstTickSlide(p, c, ColumnParameter(c, static_cast<std::uint8_t>(Low(volume))));
 }
-void ColumnSlideDownTick(Playback&, ChannelState& c, std::uint8_t volume) { SlideVolume(c, -static_cast<int>(Low(volume))); }
+void ColumnSlideDownTick(Playback&, ChannelState& c, std::uint8_t volume) {
+  SlideVolume(c, -static_cast<int>(Low(volume)));
+}
 void ColumnSlideUpRow(Playback& p, ChannelState& c, std::uint8_t volume) {
   FirstTickSlide(p, c, ColumnParameter(c, static_cast<std::uint8_t>(Low(volume) << 4)));
 }
-void ColumnSlideUpTick(Playback&, ChannelState& c, std::uint8_t volume) { SlideVolume(c, static_cast<int>(Low(volume))); }
+void ColumnSlideUpTick(Playback&, ChannelState& c, std::uint8_t volume) {
+  SlideVolume(c, static_cast<int>(Low(volume)));
+}
 
 // 70h..7Fh, 80h..8Fh fine slides down and up by n, once on tick 0.
 void ColumnFineSlideDownRow(Playback&, ChannelState& c, std::uint8_t volume) {
@@ -174,8 +180,6 @@ void ColumnPanSlideRightTick(Playback& p, ChannelState& c, std::uint8_t volume) 
 void ColumnTonePortamentoRow(Playback& p, ChannelState& c, std::uint8_t volume) {
   TonePortamentoRow(p, c, static_cast<std::uint8_t>(Low(volume) << 4));
 }
-void ColumnTonePortamentoTick(Playback& p, ChannelState& c, std::uint8_t volume) {
-  TonePortamentoTick(p, c, volume);
-}
+void ColumnTonePortamentoTick(Playback& p, ChannelState& c, std::uint8_t volume) { TonePortamentoTick(p, c, volume); }
 
 }  // namespace player

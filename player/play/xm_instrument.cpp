@@ -28,12 +28,12 @@ struct EnvelopeView {
 };
 
 EnvelopeView VolumeEnvelope(ChannelState& c) {
-  return {c.VolEnvFlags, c.VolEnvLoopStart, c.VolEnvLoopEnd, c.VolEnvCount, c.VolEnvTick,
+  return {c.VolEnvFlags, c.VolEnvLoopStart, c.VolEnvLoopEnd, c.VolEnvCount,  c.VolEnvTick,
           c.VolEnvPoint, c.VolEnvValue,     c.VolEnvTicks,   c.VolEnvValues, c.VolEnvSustain};
 }
 
 EnvelopeView PanEnvelope(ChannelState& c) {
-  return {c.PanEnvFlags, c.PanEnvLoopStart, c.PanEnvLoopEnd, c.PanEnvCount, c.PanEnvTick,
+  return {c.PanEnvFlags, c.PanEnvLoopStart, c.PanEnvLoopEnd, c.PanEnvCount,  c.PanEnvTick,
           c.PanEnvPoint, c.PanEnvValue,     c.PanEnvTicks,   c.PanEnvValues, c.PanEnvSustain};
 }
 
@@ -138,7 +138,7 @@ void SetUpXmInstrument(ChannelState& c, const XmEnvelopeBlock& b) {
 
   // XM vibrato types 0 sine, 1 square, 2 ramp up, 3 ramp down (types above 3 read as & 3).
   static constexpr std::array<std::uint16_t, 4> kAutoVibratoWaves = {kWaveSine, kWaveSquare, kWaveRampUp,
-                                                                      kWaveRampDown};
+                                                                     kWaveRampDown};
   c.AutoVibWave = kAutoVibratoWaves[b.AutoVibratoType & 3];
   c.AutoVibSweep = b.AutoVibratoSweep;
   c.AutoVibDepth = b.AutoVibratoDepth;

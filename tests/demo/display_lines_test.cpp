@@ -51,6 +51,7 @@ TEST(DisplayLines, StoryFallsOneRowASecondThenHoldsItsLastLine) {
     std::int16_t y;
   };
   const Case cases[] = {
+      // clang-format off
       {0, 19, 5},      // the first line at the top
       {1, 20, 23},
       {9, 28, 167},    // the tenth line at the bottom
@@ -58,6 +59,7 @@ TEST(DisplayLines, StoryFallsOneRowASecondThenHoldsItsLastLine) {
       {19, 38, 167},   // the last line
       {20, 38, 167},   // past the text: the last line holds where it fell
       {0xFFFF, 38, 167},
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StoryLineEntry(c.tickSeconds), c.entry) << c.tickSeconds;

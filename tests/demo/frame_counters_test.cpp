@@ -13,6 +13,7 @@ TEST(FrameCounters, SpinAngleRestartsAtOneNotAtTheRemainder) {
     std::uint16_t after;
   };
   const Case cases[] = {
+      // clang-format off
       {353, false, 1},    // 361 passes 358
       {350, false, 358},  // the largest angle a handler leaves
       {351, false, 1},    // 359 is already past it
@@ -20,6 +21,7 @@ TEST(FrameCounters, SpinAngleRestartsAtOneNotAtTheRemainder) {
       {355, true, 358},
       {0, true, 3},       // scene 8 starts from 0
       {1, false, 9},      // scene 3 starts from 1
+      // clang-format on
   };
   for (const Case& c : cases) {
     FrameCounters counters;
@@ -74,12 +76,12 @@ TEST(FrameCounters, WarpShiftsFollowChannelEight) {
     std::uint16_t v;
   };
   const Tick ticks[] = {
-      {0, 6, 0xFFF6},    // silent: u +6, v -10
-      {60, 12, 0xFFEC},  // 60 is not above 60
-      {61, 6, 0xFFE2},   // reversed on this very tick
-      {0, 0, 0xFFD8},    // stays reversed
-      {0, 0xFFFA, 0xFFCE},  // u wraps below 0
-      {64, 0, 0xFFC4},   // loud again: forward
+      {0, 6, 0xFFF6},        // silent: u +6, v -10
+      {60, 12, 0xFFEC},      // 60 is not above 60
+      {61, 6, 0xFFE2},       // reversed on this very tick
+      {0, 0, 0xFFD8},        // stays reversed
+      {0, 0xFFFA, 0xFFCE},   // u wraps below 0
+      {64, 0, 0xFFC4},       // loud again: forward
       {64, 0xFFFA, 0xFFBA},  // and back while it stays loud
   };
   for (std::size_t i = 0; i < std::size(ticks); ++i) {

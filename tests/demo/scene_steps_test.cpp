@@ -20,8 +20,12 @@ class ScrollFrame : public ::testing::Test {
     for (std::uint32_t i = 0; i < kLongPage; ++i) picture[i] = static_cast<std::uint8_t>(i / 320 * 7 + i % 320);
     std::fill_n(m.Mem().Pointer(kFrame.ToLinear()), kLongPage, 0xEE);
   }
-  std::uint8_t Frame(int x, int y) { return m.Mem().Read8(kFrame.ToLinear() + static_cast<std::uint32_t>(y * 320 + x)); }
-  static std::uint8_t Picture(std::uint32_t offset) { return static_cast<std::uint8_t>(offset / 320 * 7 + offset % 320); }
+  std::uint8_t Frame(int x, int y) {
+    return m.Mem().Read8(kFrame.ToLinear() + static_cast<std::uint32_t>(y * 320 + x));
+  }
+  static std::uint8_t Picture(std::uint32_t offset) {
+    return static_cast<std::uint8_t>(offset / 320 * 7 + offset % 320);
+  }
 
   machine::Machine m;
 };
@@ -37,8 +41,8 @@ TEST_F(ScrollFrame, RowsCycleThroughOneHundredNinetyNine) {
       for (int x : {0, 1, 160, 319 - c.jitter, 319}) {
         // The row after the scroll, with the jitter's pixels taken from the next row's start.
         const std::uint32_t source = static_cast<std::uint32_t>((y + c.scrollRow) % 199 * 320 + c.jitter + x);
-        ASSERT_EQ(Frame(x, y), Picture(source)) << "scroll " << c.scrollRow << " jitter " << c.jitter << " at (" << x
-                                                << ", " << y << ")";
+        ASSERT_EQ(Frame(x, y), Picture(source))
+            << "scroll " << c.scrollRow << " jitter " << c.jitter << " at (" << x << ", " << y << ")";
       }
     }
   }

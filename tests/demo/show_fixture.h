@@ -33,7 +33,8 @@ class SoundCapture : public machine::SoundSink {
     machine::Nanoseconds endTime;
     std::int32_t peak;
   };
-  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned, machine::Nanoseconds endTime) override {
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned,
+                   machine::Nanoseconds endTime) override {
     std::int32_t peak = 0;
     for (std::size_t i = 0; i < frames * 2; ++i) peak = std::max<std::int32_t>(peak, std::abs(interleaved[i]));
     blocks.push_back({endTime, peak});
@@ -69,14 +70,14 @@ class GraphicsControllerSpy : public machine::PortDevice {
 class ShowRun {
  public:
   explicit ShowRun(const std::filesystem::path& folder, std::uint32_t seed = 1234)
-      : machine_(std::make_unique<machine::Machine>()),
-        watch_(machine_->Time(), "test watch", [this] { Watch(); }) {
+      : machine_(std::make_unique<machine::Machine>()), watch_(machine_->Time(), "test watch", [this] { Watch(); }) {
     machine_->DosServices().SetCurrentDirectory(folder);
     machine_->DosServices().SetConsole(nullptr);
     machine_->SetSoundSink(&sound_);
     machine_->Ports().Map(0x3CE, 0x3CF, &graphicsSpy_);
     show_ = std::make_unique<Show>(*machine_, ShowOptions{seed});
-    for (int v = 0; v < 256; ++v) vectorsBefore_.push_back(machine_->Processor().GetVector(static_cast<std::uint8_t>(v)));
+    for (int v = 0; v < 256; ++v)
+      vectorsBefore_.push_back(machine_->Processor().GetVector(static_cast<std::uint8_t>(v)));
   }
 
   // Called every millisecond of virtual time while the show runs; returning false stops the

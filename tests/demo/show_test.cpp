@@ -40,7 +40,8 @@ std::vector<std::uint8_t> OldXmHeader() {
 void ExpectVectorsAsFound(ShowRun& run) {
   for (int v : {0x08, 0x09}) {
     EXPECT_EQ(run.M().Processor().GetVector(static_cast<std::uint8_t>(v)), run.VectorBefore(v))
-        << "vector " << v << " leads to " << run.M().Processor().HandlerName(run.M().Processor().GetVector(static_cast<std::uint8_t>(v)));
+        << "vector " << v << " leads to "
+        << run.M().Processor().HandlerName(run.M().Processor().GetVector(static_cast<std::uint8_t>(v)));
   }
 }
 
@@ -122,7 +123,8 @@ TEST(ShowEnds, MissingOrShortDataFileIsTheRunTimeErrorWithDevicesPutBack) {
     ScratchFolder folder;
     std::filesystem::copy_file(BuiltShowFolder() / "zorbel2.s3m", folder.Path() / "zorbel2.s3m");
     if (c.data == Data::kEmptyFolder) std::filesystem::create_directories(folder.Path() / "data");
-    if (c.data == Data::kShortPalette) WriteFile(folder.Path() / "data" / "data1.pal", std::vector<std::uint8_t>(100, 1));
+    if (c.data == Data::kShortPalette)
+      WriteFile(folder.Path() / "data" / "data1.pal", std::vector<std::uint8_t>(100, 1));
     ShowRun run(folder.Path());
     EXPECT_EQ(run.Run(), c.code);
     // The music was loaded and the graphics mode set before the first data read.

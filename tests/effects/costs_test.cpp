@@ -26,8 +26,7 @@ TEST_F(EffectsTest, EveryEffectChargesTheClock) {
       {"BrightenNoise", [&](machine::FarPointer d) { effects::BrightenNoise(m, d, 20); }, false},
       {"HalveNoise", [&](machine::FarPointer d) { effects::HalveNoise(m, d); }, false},
       {"CheckerMerge", [&](machine::FarPointer d) { effects::CheckerMerge(m, d, kSlotB, kSlotC); }},
-      {"WarpByTables",
-       [&](machine::FarPointer d) { effects::WarpByTables(m, kSlotB, kSlotC, kSlotD, d, 256, 0, 0); }},
+      {"WarpByTables", [&](machine::FarPointer d) { effects::WarpByTables(m, kSlotB, kSlotC, kSlotD, d, 256, 0, 0); }},
       {"BumpLight", [&](machine::FarPointer d) { effects::BumpLight(m, 0, 0, kSlotB, kSlotC, d, 256); }},
       {"BoxBlur", [&](machine::FarPointer d) { effects::BoxBlur(m, 0, 1, 320, 198, kSlotB, d, 10); }},
   };

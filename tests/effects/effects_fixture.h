@@ -2,9 +2,9 @@
 // and read them by pixel.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,7 @@ class EffectsTest : public ::testing::Test {
 
   std::uint8_t* Bytes(machine::FarPointer p) { return m.Mem().Pointer(p); }
   std::uint8_t& Pixel(machine::FarPointer p, int x, int y) { return Bytes(p)[y * 320 + x]; }
-  void Fill(machine::FarPointer p, std::uint32_t bytes, std::uint8_t value) {
-    std::fill_n(Bytes(p), bytes, value);
-  }
+  void Fill(machine::FarPointer p, std::uint32_t bytes, std::uint8_t value) { std::fill_n(Bytes(p), bytes, value); }
   void FillBy(machine::FarPointer p, std::uint32_t bytes, const std::function<std::uint8_t(std::uint32_t)>& f) {
     for (std::uint32_t k = 0; k < bytes; ++k) Bytes(p)[k] = f(k);
   }

@@ -14,9 +14,7 @@ struct Shown {
   std::uint8_t entry0[3];
   std::uint8_t entry255[3];
   bool Entry0Is(int value) const { return entry0[0] == value && entry0[1] == value && entry0[2] == value; }
-  bool Entry255Is(int value) const {
-    return entry255[0] == value && entry255[1] == value && entry255[2] == value;
-  }
+  bool Entry255Is(int value) const { return entry255[0] == value && entry255[1] == value && entry255[2] == value; }
 };
 
 class FlashTest : public EffectsTest {

@@ -30,11 +30,10 @@ class StripsTest : public EffectsTest {
 
 TEST_F(StripsTest, NumbersOutsideEachTableDrawNothing) {
   struct Case {
-    void (*draw)(machine::Machine&, machine::FarPointer, std::uint8_t, std::int16_t, std::int16_t,
-                 machine::FarPointer);
+    void (*draw)(machine::Machine&, machine::FarPointer, std::uint8_t, std::int16_t, std::int16_t, machine::FarPointer);
     std::uint8_t strip;
   };
-  const Case cases[] = {{DrawLogoStrip, 0}, {DrawLogoStrip, 6}, {DrawLogoStrip, 255},
+  const Case cases[] = {{DrawLogoStrip, 0},  {DrawLogoStrip, 6},  {DrawLogoStrip, 255},
                         {DrawPairStripA, 0}, {DrawPairStripA, 3}, {DrawPairStripB, 3}};
   Snapshot();
   for (const Case& c : cases) {
@@ -45,8 +44,7 @@ TEST_F(StripsTest, NumbersOutsideEachTableDrawNothing) {
 
 TEST_F(StripsTest, EachStripCopiesItsOwnSourceRows) {
   struct Case {
-    void (*draw)(machine::Machine&, machine::FarPointer, std::uint8_t, std::int16_t, std::int16_t,
-                 machine::FarPointer);
+    void (*draw)(machine::Machine&, machine::FarPointer, std::uint8_t, std::int16_t, std::int16_t, machine::FarPointer);
     std::uint8_t strip;
     int firstRow;
     int rows;
@@ -105,8 +103,7 @@ TEST_F(StripsTest, ClipsAtRowTwoAndThePageEdges) {
 
 TEST_F(StripsTest, PositionsFarOffThePageDrawNothing) {
   Snapshot();
-  for (auto [x, y] : {std::pair<int, int>{320, 50}, {-320, 50}, {0, 200}, {0, -41}, {32767, 32767},
-                      {-32768, -32768}}) {
+  for (auto [x, y] : {std::pair<int, int>{320, 50}, {-320, 50}, {0, 200}, {0, -41}, {32767, 32767}, {-32768, -32768}}) {
     DrawLogoStrip(m, kSheet, 1, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), kDest);
     EXPECT_TRUE(Unchanged()) << x << "," << y;
   }

@@ -18,7 +18,9 @@ class WarpTest : public EffectsTest {
   void SetUp() override {
     FillBy(kTexture, 65'536, [](std::uint32_t t) { return Texel(t % 256, t / 256); });
   }
-  void Warp(std::uint8_t du, std::uint8_t dv) { effects::WarpByTables(m, kColumns, kRows, kTexture, kDest, 256, du, dv); }
+  void Warp(std::uint8_t du, std::uint8_t dv) {
+    effects::WarpByTables(m, kColumns, kRows, kTexture, kDest, 256, du, dv);
+  }
 };
 
 TEST_F(WarpTest, ColumnTableOfPixelIndexWrapsRowsAt256) {
@@ -38,8 +40,8 @@ TEST_F(WarpTest, OffsetsAddModulo256) {
     int u, v;  // the texel shown
   };
   const Case cases[] = {
-      {250, 0, 10, 0, 4, 0},    // column 250 + 10 wraps to column 4
-      {0, 3, 0, 246, 0, 249},   // row 3 with dv counted down by 10 from 0
+      {250, 0, 10, 0, 4, 0},   // column 250 + 10 wraps to column 4
+      {0, 3, 0, 246, 0, 249},  // row 3 with dv counted down by 10 from 0
       {255, 255, 0, 0, 255, 255},
       {128, 128, 128, 128, 0, 0},
   };

@@ -67,8 +67,7 @@ TEST_F(AudioDevice, AnUnderrunGrowsTheQueue) {
   Play(50);
   ::testing::internal::CaptureStderr();
   audio_.Close();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "audio: " + std::to_string(audio_.Underruns()) + " underruns\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "audio: " + std::to_string(audio_.Underruns()) + " underruns\n");
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include <CLI/CLI.hpp>
 
 #include "host/audio_chain.h"
-#include "host/output_stage.h"
 #include "host/audio_ring.h"
+#include "host/output_stage.h"
 #include "host/resampler.h"
 
 namespace host {
@@ -190,14 +190,14 @@ struct ConversionCase {
 TEST(OutputConversion, ScalesRoundsAndClipsOnceOnEveryPath) {
   const ConversionCase cases[] = {
       {1.0, 1234, 1234, 1234 / 32768.0f},
-      {1.0, 40'000, 32767, 1.0f},            // past full scale: the rail
+      {1.0, 40'000, 32767, 1.0f},  // past full scale: the rail
       {1.0, -40'000, -32768, -1.0f},
       {0.5, 40'000, 20'000, 20'000 / 32768.0f},  // headroom: half of a sum past 16 bits
-      {0.5, 3, 2, 1.5f / 32768},             // 1.5 rounds to even
-      {0.5, 5, 2, 2.5f / 32768},             // 2.5 too
+      {0.5, 3, 2, 1.5f / 32768},                 // 1.5 rounds to even
+      {0.5, 5, 2, 2.5f / 32768},                 // 2.5 too
       {0.5, -3, -2, -1.5f / 32768},
-      {2.0, 20'000, 32767, 1.0f},            // gain into the rail
-      {1e9, 1, 32767, 1.0f},                 // far past int32 after the gain
+      {2.0, 20'000, 32767, 1.0f},  // gain into the rail
+      {1e9, 1, 32767, 1.0f},       // far past int32 after the gain
       {1e9, -1, -32768, -1.0f},
   };
   for (const ConversionCase& c : cases) {

@@ -75,8 +75,7 @@ TEST(FramePacing, EachDisplayRateShowsTheFramesItCan) {
   };
   const Case cases[] = {
       {"60 Hz: one frame in six or seven left out, never two in a row", 60.0, 1, 1.0, 0.5},
-      {"60 Hz, the sound heard 5 ms early or late: still never two in a row", 60.0, 1, 1.0, 1.0,
-       5 * kMillisecond},
+      {"60 Hz, the sound heard 5 ms early or late: still never two in a row", 60.0, 1, 1.0, 1.0, 5 * kMillisecond},
       {"50 Hz", 50.0, 1, 1.0, 0.5},
       {"30 Hz: one or two left out at every refresh", 30.0, 2, 1.0, 0.5},
       {"75 Hz: every frame, a refresh now and then without a new one", 75.0, 0, 0.93, 0.5},

@@ -419,9 +419,9 @@ TEST(Gf1playInfo, ListsTheSongsFactsSamplesAndDuration) {
     p.SetGusPort(p.GetUltrasndPort());
     ASSERT_EQ(p.LoadModule(file.filename().string(), 0, true), 0);
     const std::string info = FormatSongInfo(p, 46.64);
-    for (const char* key : {"format: S3M\n", "name: ", "channels: ", "used channels: ", "orders: ", "patterns: ",
-                            "instruments: ", "restart: 0\n", "speed: ", "tempo: ", "duration: 46.64\n",
-                            "global volume: ", "module bytes: "}) {
+    for (const char* key :
+         {"format: S3M\n", "name: ", "channels: ", "used channels: ", "orders: ", "patterns: ", "instruments: ",
+          "restart: 0\n", "speed: ", "tempo: ", "duration: 46.64\n", "global volume: ", "module bytes: "}) {
       EXPECT_NE(info.find(key), std::string::npos) << key;
     }
     EXPECT_NE(info.find("orders: " + std::to_string(p.GetOrderCount()) + "\n"), std::string::npos);

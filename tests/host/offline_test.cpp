@@ -62,7 +62,8 @@ RunResult RenderPattern(const std::filesystem::path& folder, unsigned every, mac
   TestPatternOptions pattern;
   pattern.duration = duration;
   RunResult r;
-  r.code = RunOffline(*m, TestPatternLayout(), [&] { RunTestPattern(*m, pattern); }, writer);
+  r.code = RunOffline(
+      *m, TestPatternLayout(), [&] { RunTestPattern(*m, pattern); }, writer);
   r.seen = writer.FramesSeen();
   r.written = writer.FramesWritten();
   r.ok = writer.Ok();
@@ -144,13 +145,16 @@ TEST(Offline, TextModeRefreshesGiveNoFramesAndTheHookFillsColumns) {
   auto m = std::make_unique<machine::Machine>(machine::MachineOptions{std::string{}, {}, 1.0});
   OfflineFrameWriter writer({folder, 1000});
   writer.SetTraceFields([&] { return TraceFields{3, 17, std::nullopt}; });
-  const int code = RunOffline(*m, TestPatternLayout(), [&] {
-    m->Time().AdvanceTo(m->Now() + 100 * machine::kMillisecond);  // text mode: 7 refreshes
-    m->BiosServices().VideoService(0x0013);
-    m->Time().AdvanceTo(m->Now() + 30 * machine::kMillisecond);    // two in mode 13h
-    m->BiosServices().VideoService(0x0003);
-    m->Time().AdvanceTo(m->Now() + 100 * machine::kMillisecond);
-  }, writer);
+  const int code = RunOffline(
+      *m, TestPatternLayout(),
+      [&] {
+        m->Time().AdvanceTo(m->Now() + 100 * machine::kMillisecond);  // text mode: 7 refreshes
+        m->BiosServices().VideoService(0x0013);
+        m->Time().AdvanceTo(m->Now() + 30 * machine::kMillisecond);  // two in mode 13h
+        m->BiosServices().VideoService(0x0003);
+        m->Time().AdvanceTo(m->Now() + 100 * machine::kMillisecond);
+      },
+      writer);
   EXPECT_EQ(code, 0);
   ASSERT_TRUE(writer.Ok());
   EXPECT_EQ(writer.FramesSeen(), 2u);

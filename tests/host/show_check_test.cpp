@@ -80,7 +80,8 @@ TEST(ShowCheck, EachReadsRuleFindsItsDamageInOneLine) {
       {"pixels alone, short", "code.sci", cut(64'000), "64000 bytes, where the show reads 64000 from byte 778"},
       {"a picture whose header is past its buffer", "3.sci", setWord(6, 201),
        "a 320 x 201 picture (64319 pixel bytes) does not fit a 64000-byte buffer"},
-      {"a picture short of its pixels", "hatter5.sci", cut(60'000), "60000 bytes, where a 256 x 256 picture takes 66313"},
+      {"a picture short of its pixels", "hatter5.sci", cut(60'000),
+       "60000 bytes, where a 256 x 256 picture takes 66313"},
       {"a picture without its palette", "1.sci", cut(500), "500 bytes, where a picture's header and palette take 778"},
       {"a light map short of its rows", "ss.sss", cut(32'896), "32896 bytes, where at least 32897 are needed"},
       {"an object naming a vertex it lacks", "20.v4", setWord(4 + 12 * 340, 999),
@@ -110,9 +111,11 @@ TEST(ShowCheck, AFolderWithoutDataIsOneLineAndSpecialFilesAreNotOpened) {
   // A pipe would block a reader that opened it; the check only looks at what it is.
   std::filesystem::remove(show.Data("bump.pal"));
   ASSERT_EQ(::mkfifo(show.Data("bump.pal").c_str(), 0600), 0);
-  EXPECT_EQ(CheckShowFolder(show.Path()), std::vector<std::string>{show.Data("bump.pal").string() + ": not a regular file"});
+  EXPECT_EQ(CheckShowFolder(show.Path()),
+            std::vector<std::string>{show.Data("bump.pal").string() + ": not a regular file"});
   std::filesystem::remove_all(show.Path() / "data");
-  EXPECT_EQ(CheckShowFolder(show.Path()), std::vector<std::string>{(show.Path() / "data").string() + ": no such folder"});
+  EXPECT_EQ(CheckShowFolder(show.Path()),
+            std::vector<std::string>{(show.Path() / "data").string() + ": no such folder"});
 }
 
 }  // namespace

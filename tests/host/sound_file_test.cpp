@@ -57,8 +57,8 @@ ReadBack ReadSoundFile(SNDFILE* f, SF_INFO info) {
 struct FormatCase {
   const char* name;
   bool floatSamples;
-  int major;      // libsndfile's container
-  bool exact;     // the card's 16-bit samples come back unchanged
+  int major;   // libsndfile's container
+  bool exact;  // the card's 16-bit samples come back unchanged
 };
 
 TEST(SoundFiles, EachFormatReadsBackWithLibsndfile) {

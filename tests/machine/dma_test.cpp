@@ -13,7 +13,9 @@ struct FakeDevice : DmaDevice {
   std::vector<std::uint8_t> received;
   std::uint8_t fill = 0;
   int terminalCounts = 0;
-  void DmaReceive(std::span<const std::uint8_t> data) override { received.insert(received.end(), data.begin(), data.end()); }
+  void DmaReceive(std::span<const std::uint8_t> data) override {
+    received.insert(received.end(), data.begin(), data.end());
+  }
   void DmaSend(std::span<std::uint8_t> data) override {
     for (std::uint8_t& b : data) b = fill++;
   }

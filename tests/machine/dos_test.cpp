@@ -71,9 +71,9 @@ TEST_F(DosFiles, AFileLargerThanDosCanAddressDoesNotOpen) {
     std::uint64_t size;
     std::uint16_t error;
   };
-  for (const Row& row : {Row{Dos::kLargestFileBytes + 1, kDosAccessDenied},
-                         Row{(std::uint64_t{1} << 32) + 25'204, kDosAccessDenied},
-                         Row{Dos::kLargestFileBytes, kDosOk}}) {
+  for (const Row& row :
+       {Row{Dos::kLargestFileBytes + 1, kDosAccessDenied}, Row{(std::uint64_t{1} << 32) + 25'204, kDosAccessDenied},
+        Row{Dos::kLargestFileBytes, kDosOk}}) {
     std::filesystem::resize_file(folder_ / "Data/Kep.SCI", row.size);
     const DosResult open = dos().OpenFile("data\\kep.sci");
     EXPECT_EQ(open.error, row.error) << row.size;

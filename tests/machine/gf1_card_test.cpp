@@ -201,7 +201,8 @@ TEST_P(Gf1Dma, BlockLandsInCardMemoryAndShowsTerminalCount) {
   const int d = c.channel & 3;
   const std::uint16_t maskPort = wide ? 0xD4 : 0x0A;
   const std::uint16_t addressPort = wide ? 0xC0 + 4 * d : 2 * d;
-  const std::uint16_t pagePort = std::array<std::uint16_t, 8>{0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A}[c.channel];
+  const std::uint16_t pagePort =
+      std::array<std::uint16_t, 8>{0x87, 0x83, 0x81, 0x82, 0x8F, 0x8B, 0x89, 0x8A}[c.channel];
   m.OutByte(maskPort, static_cast<std::uint8_t>(4 | d));
   m.OutByte(wide ? 0xD8 : 0x0C, 0);
   m.OutByte(wide ? 0xD6 : 0x0B, static_cast<std::uint8_t>(0x48 + d));
@@ -232,14 +233,13 @@ TEST_P(Gf1Dma, BlockLandsInCardMemoryAndShowsTerminalCount) {
   EXPECT_FALSE(b.Card().IrqStatus() & Gf1::kStatusDmaTc) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Channels, Gf1Dma,
-    ::testing::Values(DmaCase{"channel 1", 1, 0x01, 0x02000, 1000, 0x21},
-                      DmaCase{"channel 3 inverting", 3, 0x02, 0x40020, 64, 0xA1},
-                      DmaCase{"priming transfer", 1, 0x01, 0x00000, 2, 0x21},
-                      // 16-bit channel: register 42h in words within the bank.
-                      DmaCase{"channel 5", 5, 0x03, 0x41000, 4096, 0x25},
-                      DmaCase{"channel 7 16-bit data inverting", 7, 0x05, 0xC0100, 512, 0xE5}));
+INSTANTIATE_TEST_SUITE_P(Channels, Gf1Dma,
+                         ::testing::Values(DmaCase{"channel 1", 1, 0x01, 0x02000, 1000, 0x21},
+                                           DmaCase{"channel 3 inverting", 3, 0x02, 0x40020, 64, 0xA1},
+                                           DmaCase{"priming transfer", 1, 0x01, 0x00000, 2, 0x21},
+                                           // 16-bit channel: register 42h in words within the bank.
+                                           DmaCase{"channel 5", 5, 0x03, 0x41000, 4096, 0x25},
+                                           DmaCase{"channel 7 16-bit data inverting", 7, 0x05, 0xC0100, 512, 0xE5}));
 
 TEST(Gf1Dma, WaitsForTheChannelToBeUnmasked) {
   Gf1Bench b;
@@ -308,7 +308,8 @@ TEST(Gf1Absent, BaseZeroMapsNoPort) {
   Machine m(options);
   PortDevice* dmaController = m.Ports().DeviceAt(0x00);
   Gf1 card(m.Time(), m.Ports(), m.Pic(), m.Dma(), m.Mem(), 0);
-  for (std::uint16_t port : {0x00, 0x06, 0x08, 0x09, 0x0B, 0x0F}) EXPECT_EQ(m.Ports().DeviceAt(port), dmaController) << port;
+  for (std::uint16_t port : {0x00, 0x06, 0x08, 0x09, 0x0B, 0x0F})
+    EXPECT_EQ(m.Ports().DeviceAt(port), dmaController) << port;
   for (std::uint16_t port = 0x102; port <= 0x107; ++port) EXPECT_EQ(m.Ports().DeviceAt(port), nullptr) << port;
 }
 

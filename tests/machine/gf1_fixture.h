@@ -16,8 +16,7 @@ constexpr std::uint16_t kBase = 0x220;
 
 class CaptureSink : public SoundSink {
  public:
-  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
-                   Nanoseconds endTime) override {
+  void WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz, Nanoseconds endTime) override {
     samples.insert(samples.end(), interleaved, interleaved + 2 * frames);
     rates.push_back(rateHz);
     lastEnd = endTime;

@@ -31,7 +31,7 @@ struct BlockCase {
   std::uint8_t control;   // voice control 00h
   std::uint32_t current;  // 20.9 start position
   std::uint16_t frequency;
-  bool ramp;              // a slow ramp runs while the wave reaches its end
+  bool ramp;  // a slow ramp runs while the wave reaches its end
 };
 
 // Plays one voice for 600 frames, rendered in one block or in blocks of `every` frames
@@ -72,15 +72,14 @@ TEST_P(Gf1Blocks, SoundIsTheSameWhereverTheBlocksFall) {
   for (std::size_t every : {1, 3, 8, 37}) EXPECT_EQ(Render(GetParam(), every), whole) << "blocks of " << every;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Voices, Gf1Blocks,
-    ::testing::Values(BlockCase{"OneShotUp", 0x00, At(300, 17), 1337, false},
-                      BlockCase{"OneShotDown", 0x40, At(250, 400), 901, false},
-                      BlockCase{"OneShotEndWhileRamping", 0x00, At(390), 700, true},
-                      BlockCase{"ForwardLoop", 0x08, At(120, 5), 2600, false},
-                      BlockCase{"BidirectionalLoop", 0x18, At(380, 300), 1999, true},
-                      BlockCase{"SixteenBitLoop", 0x0C, At(150), 613, false}),
-    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Voices, Gf1Blocks,
+                         ::testing::Values(BlockCase{"OneShotUp", 0x00, At(300, 17), 1337, false},
+                                           BlockCase{"OneShotDown", 0x40, At(250, 400), 901, false},
+                                           BlockCase{"OneShotEndWhileRamping", 0x00, At(390), 700, true},
+                                           BlockCase{"ForwardLoop", 0x08, At(120, 5), 2600, false},
+                                           BlockCase{"BidirectionalLoop", 0x18, At(380, 300), 1999, true},
+                                           BlockCase{"SixteenBitLoop", 0x0C, At(150), 613, false}),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 TEST(Gf1Blocks, OneShotVoiceIsSilentFromTheFrameAfterItsEnd) {
   Gf1Bench b;
@@ -173,10 +172,10 @@ TEST(Gf1Law, BusyVoicesMixAsTheLawSaysFrameForFrame) {
     dram[i] = static_cast<std::uint8_t>(seed >> 16);
   }
   std::vector<LawVoice> voices = {
-      {At(1000), At(1733), At(1200, 77), 194, 0xE800, 7, false},      // 97/512 a frame
-      {At(5000), At(5301), At(5000), 1024, 0xF3F0, 0, false},         // one sample a frame
-      {At(9000), At(9999), At(9500, 511), 3001, 0xFFF0, 15, false},   // near three a frame
-      {At(20000), At(20023), At(20010), 811, 0xC100, 3, false},       // short loop
+      {At(1000), At(1733), At(1200, 77), 194, 0xE800, 7, false},          // 97/512 a frame
+      {At(5000), At(5301), At(5000), 1024, 0xF3F0, 0, false},             // one sample a frame
+      {At(9000), At(9999), At(9500, 511), 3001, 0xFFF0, 15, false},       // near three a frame
+      {At(20000), At(20023), At(20010), 811, 0xC100, 3, false},           // short loop
       {At(0x40100), At(0x40900), At(0x40400, 3), 700, 0xEA00, 11, true},  // 16-bit
       // 16-bit across the top of its 128 K-sample block: index 5FFFFh's neighbour is the
       // block's first word

@@ -35,12 +35,14 @@ TEST_P(Gf1Rate, FramesPerVirtualSecond) {
   EXPECT_EQ(b.sink.rates.back(), GetParam().rateHz);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Voices, Gf1Rate,
                          ::testing::Values(RateCase{14, 44'100},   // 617,400 / 14
                                            RateCase{16, 38'587},   // 617,400 / 16 = 38,587.5
                                            RateCase{28, 22'050},
                                            RateCase{32, 19'293},   // 19,293.75
                                            RateCase{8, 44'100}));  // fewer than 14 act as 14
+// clang-format on
 
 TEST(Gf1Rate, SoundTimelineKeepsTimeAcrossRateChanges) {
   Gf1Bench b;
@@ -58,8 +60,8 @@ TEST(Gf1Rate, AWriteLandsOnTheFrameOfItsTime) {
   b.Card().CardMemory()[0] = 0x40;
   b.Card().CardMemory()[1] = 0x40;
   b.Start(14);
-  b.Play(0, At(0), At(0x1000), At(0), 0x03, 0, 0xF000, 0);  // set up, stopped
-  b.RunFor(12'345'678);  // a time inside a frame
+  b.Play(0, At(0), At(0x1000), At(0), 0x03, 0, 0xF000, 0);              // set up, stopped
+  b.RunFor(12'345'678);                                                 // a time inside a frame
   const Nanoseconds writeTime = b.m->Now() + 2 * PortBus::kAccessTime;  // after its select
   b.Reg8(0x00, 0x00);
   b.RunFor(kMillisecond);
@@ -76,7 +78,8 @@ TEST(Gf1Pitch, SineAtFrequencyControl194Plays261Hz) {
   b.Start(14);
   // 32 samples of one sine period, plus the loop start copied past the end.
   for (int i = 0; i <= 32; ++i) {
-    b.Card().CardMemory()[i] = static_cast<std::uint8_t>(std::lround(100 * std::sin(2 * std::numbers::pi * (i % 32) / 32)));
+    b.Card().CardMemory()[i] =
+        static_cast<std::uint8_t>(std::lround(100 * std::sin(2 * std::numbers::pi * (i % 32) / 32)));
   }
   b.Play(0, At(0), At(32), At(0), 0x08, 194, 0xF000, 0);
   b.Clear();
@@ -99,8 +102,8 @@ TEST(Gf1Pitch, SineAtFrequencyControl194Plays261Hz) {
 
 struct StepCase {
   const char* name;
-  std::uint8_t control;       // voice control written at start
-  std::uint32_t current;      // 20.9 start position
+  std::uint8_t control;   // voice control written at start
+  std::uint32_t current;  // 20.9 start position
   std::uint16_t frequency;
   int frames;
   std::uint32_t expectCurrent;
@@ -188,7 +191,7 @@ TEST(Gf1Output, InterpolatesWithTheByteAfterTheAddress) {
 
 struct PanCase {
   std::uint8_t pan;
-  double left;   // gain relative to a full-side voice
+  double left;  // gain relative to a full-side voice
   double right;
 };
 class Gf1Pan : public ::testing::TestWithParam<PanCase> {};
@@ -209,8 +212,8 @@ TEST_P(Gf1Pan, ConstantPowerLaw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, Gf1Pan,
-                         ::testing::Values(PanCase{0, 1.0, 0.0},    // full left
-                                           PanCase{15, 0.0, 1.0},   // full right
+                         ::testing::Values(PanCase{0, 1.0, 0.0},   // full left
+                                           PanCase{15, 0.0, 1.0},  // full right
                                            // the centre keeps the power of a side
                                            PanCase{7, std::sqrt(8.0 / 15), std::sqrt(7.0 / 15)},
                                            PanCase{3, std::sqrt(12.0 / 15), std::sqrt(3.0 / 15)}));
@@ -308,24 +311,23 @@ TEST_P(Gf1Ramp, TakesTheFramesItsRateSays) {
   EXPECT_EQ(v.volume, c.finalVolume) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Gf1Ramp,
-    ::testing::Values(
-        // 3Fh: 63 units every frame over 0..FF0h: ceil(4080 / 63) = 65 frames.
-        RampCase{"full range at 3Fh", 0x3F, 0x0000, 0x00, 0xFF, 0x00, 65, 0xFF00},
-        // 41h: 1 unit every 8 frames over 16 units.
-        RampCase{"one unit per 8 frames", 0x41, 0x8000, 0x80, 0x81, 0x00, 128, 0x8100},
-        // The player's 1Fh downwards from F000h to the 4000h floor: ceil(2816 / 31) = 91.
-        RampCase{"player ramp down", 0x1F, 0xF000, 0x40, 0xF0, 0x40, 91, 0x4000},
-        // C1h: 1 unit every 512 frames, 2 units.
-        RampCase{"slowest rate", 0xC1, 0x5000, 0x50, 0x52, 0x00, 32 * 512, 0x5200}),
-    [](const auto& info) {
-      std::string name = info.param.name;
-      for (char& ch : name) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, Gf1Ramp,
+                         ::testing::Values(
+                             // 3Fh: 63 units every frame over 0..FF0h: ceil(4080 / 63) = 65 frames.
+                             RampCase{"full range at 3Fh", 0x3F, 0x0000, 0x00, 0xFF, 0x00, 65, 0xFF00},
+                             // 41h: 1 unit every 8 frames over 16 units.
+                             RampCase{"one unit per 8 frames", 0x41, 0x8000, 0x80, 0x81, 0x00, 128, 0x8100},
+                             // The player's 1Fh downwards from F000h to the 4000h floor: ceil(2816 / 31) = 91.
+                             RampCase{"player ramp down", 0x1F, 0xF000, 0x40, 0xF0, 0x40, 91, 0x4000},
+                             // C1h: 1 unit every 512 frames, 2 units.
+                             RampCase{"slowest rate", 0xC1, 0x5000, 0x50, 0x52, 0x00, 32 * 512, 0x5200}),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST(Gf1Ramp, BidirectionalLoopTurnsAtBothEnds) {
   Gf1Bench b;

@@ -18,9 +18,9 @@ std::vector<std::uint8_t> Buffer(Machine& m) {
 
 TEST(Keyboard, PressAndReleaseReachTheBiosHandlerInOrder) {
   auto m = MakeMachine();
-  m->Keyboard().PressKey(0x1E);    // A
+  m->Keyboard().PressKey(0x1E);  // A
   m->Keyboard().ReleaseKey(0x1E);
-  m->Keyboard().PressKey(0x01);    // Escape
+  m->Keyboard().PressKey(0x01);  // Escape
   m->ChargeNanoseconds(10 * kMillisecond);
   EXPECT_EQ(Buffer(*m), (std::vector<std::uint8_t>{0x1E, 0x9E, 0x01}));
   EXPECT_FALSE(m->Keyboard().OutputFull());

@@ -28,8 +28,8 @@ TEST_P(PitRate, InterruptsPerVirtualSecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Divisors, PitRate,
-                         ::testing::Values(RateCase{1193, 100015},  // 1,193,182 / 1193 = 1000.1526 Hz
-                                           RateCase{0, 1820},       // 65536: 18.2065 Hz
+                         ::testing::Values(RateCase{1193, 100015},   // 1,193,182 / 1193 = 1000.1526 Hz
+                                           RateCase{0, 1820},        // 65536: 18.2065 Hz
                                            RateCase{11932, 9999}));  // 99.9985 Hz
 
 TEST(Pit, PowerOnRateIsTheBiosRate) {

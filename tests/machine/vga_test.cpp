@@ -113,9 +113,9 @@ TEST(VgaFrames, HandedOverAtEachRetraceStartInGraphicsModeOnly) {
 
 struct PollCase {
   const char* what;
-  Nanoseconds start;    // where the poll begins
-  bool level;           // the bit 3 value it waits for
-  Nanoseconds change;   // when bit 3 takes that value
+  Nanoseconds start;   // where the poll begins
+  bool level;          // the bit 3 value it waits for
+  Nanoseconds change;  // when bit 3 takes that value
 };
 
 // A tight poll of 3DAh takes a few host reads, and ends where a poll stepping 1 us per read

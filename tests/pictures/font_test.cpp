@@ -116,8 +116,8 @@ TEST_F(FontTest, ColumnsPastTheRightEdgeContinueOnTheNextRow) {
 
 TEST_F(FontTest, PixelsBeyondThePagesEndsAreNotWritten) {
   DrawGlyph(m, font, 'x', 310, 195, kPage, 0, 14);  // rows 195..209, the last one's tail past the end
-  DrawGlyph(m, font, 'x', -5, 0, kPage, 0, 14);      // its first row's first five bytes lie before the page
-  DrawGlyph(m, font, 'x', 0, -20, kPage, 0, 14);      // wholly above the page
+  DrawGlyph(m, font, 'x', -5, 0, kPage, 0, 14);     // its first row's first five bytes lie before the page
+  DrawGlyph(m, font, 'x', 0, -20, kPage, 0, 14);    // wholly above the page
   EXPECT_TRUE(GuardsIntact());
   EXPECT_EQ(Pixel(319, 199), 7);
   EXPECT_EQ(Pixel(0, 0), 7);

@@ -29,9 +29,11 @@ TEST_F(PictureTest, ThePixelCountIsTheProductMinusOneIn16Bits) {
     std::uint16_t width, height, count;
   };
   const Case cases[] = {
+      // clang-format off
       {320, 200, 63'999}, {256, 256, 65'535},  // 65,536 reduces to 0, minus one wraps
       {1, 1, 0},          {16, 16, 255},       {320, 205, 63},  // 65,600 reduces to 64
       {0, 200, 65'535},   {200, 0, 65'535},    // no pixels: wraps too, so the loader refuses it
+      // clang-format on
   };
   for (const Case& c : cases) {
     pictures::PictureFileHeader h;
@@ -124,6 +126,7 @@ TEST_F(PictureTest, HeadersThatDoNotFitTheBufferAreRefusedBeforeAnyPixelIsWritte
     std::uint32_t destBytes;
   };
   const Case cases[] = {
+      // clang-format off
       {320, 201, 64'000},  // 64,319 bytes into a page
       {256, 256, 64'000},  // a texture into a page
       {0, 200, 65'536},    // no pixels: the count would wrap to 65,535
@@ -131,6 +134,7 @@ TEST_F(PictureTest, HeadersThatDoNotFitTheBufferAreRefusedBeforeAnyPixelIsWritte
       {320, 205, 65'536},        // 65,600 pixels, whose 16-bit product would give a count of 63
       {300, 300, 64'000},        // 90,000 pixels, a 16-bit count of 24,463
       {65'535, 65'535, 65'536},  // a product past the int range, whose 16-bit count would be 0
+      // clang-format on
   };
   for (const Case& c : cases) {
     // The header and palette only: the loader refuses before it reads a pixel.

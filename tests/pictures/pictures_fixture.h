@@ -29,9 +29,7 @@ class ShowFolderTest : public ::testing::Test {
   }
   // Runs `body` as the program and returns its exit code.
   int Run(const std::function<void()>& body) { return m.RunProgram({}, body); }
-  bool Reported(const std::string& text) {
-    return m.DosServices().ConsoleText().find(text) != std::string::npos;
-  }
+  bool Reported(const std::string& text) { return m.DosServices().ConsoleText().find(text) != std::string::npos; }
   std::uint8_t* Bytes(std::uint32_t linear) { return m.Mem().Pointer(linear); }
 
   machine::Machine m{machine::MachineOptions::NoCard()};
@@ -45,9 +43,11 @@ class ShowFolderTest : public ::testing::Test {
 // (pixel k: (k mod 251) + 1, never 0), with `missing` bytes cut from the end
 // (all of the pixels, for a header that no file could follow).
 inline std::vector<std::uint8_t> PictureFile(std::uint16_t width, std::uint16_t height, std::size_t missing = 0) {
+  // clang-format off
   std::vector<std::uint8_t> file = {'R', 'I', 'X', '3', static_cast<std::uint8_t>(width),
                                     static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(height),
                                     static_cast<std::uint8_t>(height >> 8), 0xAF, 0};
+  // clang-format on
   for (int e = 0; e < 256; ++e) {
     for (int c = 0; c < 3; ++c) file.push_back(static_cast<std::uint8_t>((e + c) % 64));
   }

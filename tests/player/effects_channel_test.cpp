@@ -154,9 +154,7 @@ TEST_F(EffectsChannel, NoteDelay) {
   for (const Case& c : cases) {
     TestSong song;
     song.samples[0].volume = 40;
-    song.patterns[0]
-        .At(0, 0, Note(0x40, 0, 16))
-        .At(1, 0, Cell(0x47, 0, kCmdNoteDelay, c.parameter, c.volumeColumn));
+    song.patterns[0].At(0, 0, Note(0x40, 0, 16)).At(1, 0, Cell(0x47, 0, kCmdNoteDelay, c.parameter, c.volumeColumn));
     Start(song);
     for (int t = 0; t < 6; ++t) Tick();
     V starts;

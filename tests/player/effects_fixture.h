@@ -26,7 +26,8 @@ inline PatternCell Cell(std::uint8_t note, std::uint8_t instrument, std::uint8_t
 // The period of semitone s in octave o for an 8,363 Hz sample, from its definition (1712 at
 // C-4, halved per octave), and the card frequency it plays at with up to 14 voices.
 inline std::uint32_t ExpectedPeriod(unsigned semitone, unsigned octave) {
-  const auto base = static_cast<std::uint32_t>(std::lround(1712.0 * std::pow(2.0, -static_cast<double>(semitone) / 12.0)));
+  const auto base =
+      static_cast<std::uint32_t>(std::lround(1712.0 * std::pow(2.0, -static_cast<double>(semitone) / 12.0)));
   return (4096u * base) >> 8 >> octave;
 }
 inline std::uint16_t ExpectedFrequency(unsigned semitone, unsigned octave) {

@@ -96,7 +96,7 @@ TEST_F(EffectsPitch, TonePortamentoStopsAtItsTarget) {
   TestSong song;
   song.patterns[0]
       .At(0, 0, Note(0x40, 0))
-      .At(1, 0, Cell(0x42, kNoInstrument, kCmdTonePortamento, 0x10))  // D-4 at 64 per tick
+      .At(1, 0, Cell(0x42, kNoInstrument, kCmdTonePortamento, 0x10))              // D-4 at 64 per tick
       .At(2, 0, Cell(0x40, kNoInstrument, kCmdTonePortamentoVolumeSlide, 0x02));  // back, speed kept
   Start(song);
   PeriodTrace(6);

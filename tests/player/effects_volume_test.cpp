@@ -16,9 +16,7 @@ class EffectsVolume : public EffectsFixture {};
 // One memory per channel: a volume slide of 0 after a portamento up of 0Fh slides down by 15.
 TEST_F(EffectsVolume, MemoryIsSharedByAllCommands) {
   TestSong song;
-  song.patterns[0]
-      .At(0, 0, Cell(0x40, 0, kCmdPortamentoUp, 0x0F))
-      .At(1, 0, Command(kCmdVolumeSlide, 0x00));
+  song.patterns[0].At(0, 0, Cell(0x40, 0, kCmdPortamentoUp, 0x0F)).At(1, 0, Command(kCmdVolumeSlide, 0x00));
   Start(song);
   EXPECT_EQ(VolumeTrace(6), V(6, 64));
   EXPECT_EQ(VolumeTrace(6), (V{64, 49, 34, 19, 4, 0}));
@@ -75,7 +73,7 @@ TEST_F(EffectsVolume, TremoloSwingsAroundTheBaseVolume) {
   TestSong song;
   song.patterns[0]
       .At(0, 0, Cell(0x40, 0, kCmdTremolo, 0x48, 32))  // speed 16, depth 8
-      .At(1, 0, Command(kCmdTremolo, 0x00));            // 0 keeps speed and depth
+      .At(1, 0, Command(kCmdTremolo, 0x00));           // 0 keeps speed and depth
   Start(song);
   // 32 + (256 sin(2 pi pos / 256) x 8) >> 6 at positions 16, 32, 48, 64, 80.
   EXPECT_EQ(VolumeTrace(6), (V{32, 44, 54, 61, 64, 61}));
@@ -97,9 +95,7 @@ TEST_F(EffectsVolume, TheRowAfterTremoloIsHeardAtTheBaseVolume) {
 // Tremor 23h: two effect ticks at the tremor volume, three silent, counting on across rows.
 TEST_F(EffectsVolume, TremorTwoOnThreeOff) {
   TestSong song;
-  song.patterns[0]
-      .At(0, 0, Cell(0x40, 0, kCmdTremor, 0x23, 40))
-      .At(1, 0, Command(kCmdTremor, 0x00));
+  song.patterns[0].At(0, 0, Cell(0x40, 0, kCmdTremor, 0x23, 40)).At(1, 0, Command(kCmdTremor, 0x00));
   Start(song);
   EXPECT_EQ(VolumeTrace(6), (V{40, 40, 40, 0, 0, 0}));
   EXPECT_EQ(VolumeTrace(6), (V{0, 40, 40, 0, 0, 0}));
@@ -125,9 +121,7 @@ TEST_F(EffectsVolume, NoteCutSilencesFromItsTickAndZeroNeverCuts) {
 // across the row boundary, one volume step up each time.
 TEST_F(EffectsVolume, RetriggerCountsOnAcrossRows) {
   TestSong song;
-  song.patterns[0]
-      .At(0, 0, Cell(0x40, 0, kCmdRetrigger, 0x93, 60))
-      .At(1, 0, Command(kCmdRetrigger, 0x93));
+  song.patterns[0].At(0, 0, Cell(0x40, 0, kCmdRetrigger, 0x93, 60)).At(1, 0, Command(kCmdRetrigger, 0x93));
   Start(song);
   std::vector<int> starts;
   std::vector<int> volumes;
@@ -189,12 +183,12 @@ TEST_F(EffectsVolume, VolumeColumnCommands) {
   song.format = ModuleFormat::kXm;
   song.patterns[0]
       .At(0, 0, Note(0x40, 0, 32))
-      .At(1, 0, Volume(0x53))  // slide down 3
-      .At(2, 0, Volume(0x62))  // slide up 2
+      .At(1, 0, Volume(0x53))                                                       // slide down 3
+      .At(2, 0, Volume(0x62))                                                       // slide up 2
       .At(3, 0, Cell(kNoNote, kNoInstrument, kCmdFineVolumeSlideDown, 0x04, 0x74))  // both: -8
-      .At(4, 0, Volume(0x70))  // fine down with the memory: 4
-      .At(5, 0, Cell(kNoNote, kNoInstrument, kCmdSetVolume, 0x10, 0x85))  // the command comes last
-      .At(6, 0, Volume(0x4F));  // no meaning
+      .At(4, 0, Volume(0x70))                                                       // fine down with the memory: 4
+      .At(5, 0, Cell(kNoNote, kNoInstrument, kCmdSetVolume, 0x10, 0x85))            // the command comes last
+      .At(6, 0, Volume(0x4F));                                                      // no meaning
   Start(song);
   EXPECT_EQ(VolumeTrace(6), V(6, 32));
   EXPECT_EQ(VolumeTrace(6), (V{32, 29, 26, 23, 20, 17}));

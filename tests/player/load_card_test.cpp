@@ -272,6 +272,7 @@ TEST_F(Card, BankPlacement) {
     std::array<std::uint32_t, 4> after;
   };
   const Step steps[] = {
+      // clang-format off
       {"16-bit 200 KB past 100 KB in bank 0 goes to bank 1", {102400, 0, 0, 0}, 204800, 1, false, true, 0x40000, 1,
        {102400, 204802, 0, 0}},
       {"16-bit 300,000 bytes fits no bank: 8-bit, halved", {0, 0, 0, 0}, 300000, 1, false, true, 0, 2,
@@ -282,6 +283,7 @@ TEST_F(Card, BankPlacement) {
        {200000, 100002, 0, 0}},
       {"8-bit runs on into an empty next bank", {200000, 0, 0, 0}, 300000, 0, false, true, 200000, 0,
        {0x40000, 237858, 0, 0}},
+      // clang-format on
       {"8-bit too long even across two banks", {0, 0, 0, 0}, 600000, 0, false, false, 0x100000, 0, {0, 0, 0, 0}},
       {"usages rise to a multiple of 32 with DMA", {0, 0, 0, 0}, 1000, 0, true, true, 0, 0, {1024, 0, 0, 0}},
       {"and to an even number without", {0, 0, 0, 0}, 1000, 0, false, true, 0, 0, {1002, 0, 0, 0}},
@@ -408,13 +410,13 @@ TEST_F(Card, LoopEndFix) {
   SampleRecord unplaced = WithEnd(10);
   unplaced.CardAddress = 0x100000;
   AddSamples(load, {
-                       At(0x0000, 500, 100, 1, 0),   // 8-bit forward loop: the loop start's byte
-                       At(0x1000, 500, 100, 0, 0),   // 8-bit, no loop: the last byte
-                       At(0x2000, 500, 100, 1, 1),   // 16-bit forward loop: the loop start's two bytes
-                       At(0x3000, 500, 100, 2, 1),   // 16-bit ping-pong: the last two bytes
-                       At(0x4000, 500, 100, 2, 2),   // 16-bit kept as 8-bit, looping: one byte
-                       At(0x5000, 0, 0, 0, 0),       // empty: the byte before it
-                       unplaced,                     // not on the card: nothing
+                       At(0x0000, 500, 100, 1, 0),  // 8-bit forward loop: the loop start's byte
+                       At(0x1000, 500, 100, 0, 0),  // 8-bit, no loop: the last byte
+                       At(0x2000, 500, 100, 1, 1),  // 16-bit forward loop: the loop start's two bytes
+                       At(0x3000, 500, 100, 2, 1),  // 16-bit ping-pong: the last two bytes
+                       At(0x4000, 500, 100, 2, 2),  // 16-bit kept as 8-bit, looping: one byte
+                       At(0x5000, 0, 0, 0, 0),      // empty: the byte before it
+                       unplaced,                    // not on the card: nothing
                    });
   FixLoopEnds(load);
   Bytes want = before;

@@ -32,6 +32,7 @@ TEST(Detection, SignatureTable) {
     std::uint16_t channels;
   };
   const Case cases[] = {
+      // clang-format off
       {1080, "M.K.", ModuleFormat::kMod, 4},
       {1080, "M!K!", ModuleFormat::kMod, 4},
       {1080, "FLT4", ModuleFormat::kMod, 4},
@@ -49,6 +50,7 @@ TEST(Detection, SignatureTable) {
       {44, "SCRM", ModuleFormat::kS3m, 0},
       {0, "Extended Module:", ModuleFormat::kXm, 0},
       {0, "Extended Module ", ModuleFormat::kNone, 0},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const Detection d = DetectModuleFormat(HeaderWith(c.at, c.text), 1084);
@@ -217,8 +219,10 @@ TEST_F(RowPacker, ByteLayouts) {
     Bytes packed;
   };
   const Case cases[] = {
+      // clang-format off
       {"note, instrument 0, set speed 6 on channel 2", 2, {0x40, 0x00, 0x0F, 0x06, 0xFF},
        {0x62, 0x40, 0x00, 0x8F, 0x06, 0x00}},
+      // clang-format on
       {"volume slide with parameter 0 on channel 0", 0, {0xFF, 0xFF, 0x0A, 0x00, 0xFF}, {0x40, 0x0A, 0x00}},
       {"a parameter without a command", 5, {0xFF, 0xFF, 0x7F, 0x33, 0xFF}, {0x45, 0xFF, 0x33, 0x00}},
       {"an instrument alone stores the note byte too", 1, {0xFF, 0x03, 0x7F, 0x00, 0xFF}, {0x21, 0xFF, 0x03, 0x00}},

@@ -33,7 +33,7 @@ class S3m : public LoadFixture {
 TEST_F(S3m, HeaderValues) {
   S3mBuilder b;
   b.name = "a title of thirty characters";  // 28 characters
-  b.name += "!!";                              // two more, cut
+  b.name += "!!";                           // two more, cut
   b.globalVolume = 48;
   b.speed = 3;
   b.tempo = 150;
@@ -61,8 +61,8 @@ TEST_F(S3m, FlagsTrackerAndTempoRules) {
   };
   const Case cases[] = {
       {0x10, 0x3320, 32, 0x30, 0, 0, 127, 0xD60, 0x1C5},  // Amiga limits; tempo 32 becomes 127; mono
-      {0x40, 0x3320, 33, 0xB0, 1, 1, 33, 0x6B00, 4},     // fast slides by flag; 33 stays
-      {0x00, 0x1300, 0, 0x80, 1, 1, 127, 0x6B00, 4},     // fast slides by tracker version 1300h
+      {0x40, 0x3320, 33, 0xB0, 1, 1, 33, 0x6B00, 4},      // fast slides by flag; 33 stays
+      {0x00, 0x1300, 0, 0x80, 1, 1, 127, 0x6B00, 4},      // fast slides by tracker version 1300h
   };
   for (const Case& c : cases) {
     S3mBuilder b;
@@ -161,8 +161,8 @@ TEST_F(S3m, CommandConversionTable) {
     std::uint8_t parameter;
     std::uint8_t command, wantParameter;
   };
-  constexpr std::uint8_t A = 0, B = 1, C = 2, D = 3, E = 4, F = 5, G = 6, H = 7, I = 8, J = 9, K = 10, L = 11,
-                         M = 12, O = 14, P = 15, Q = 16, R = 17, S = 18, T = 19, U = 20, V = 21, X = 23, Z = 25;
+  constexpr std::uint8_t A = 0, B = 1, C = 2, D = 3, E = 4, F = 5, G = 6, H = 7, I = 8, J = 9, K = 10, L = 11, M = 12,
+                         O = 14, P = 15, Q = 16, R = 17, S = 18, T = 19, U = 20, V = 21, X = 23, Z = 25;
   const Case cases[] = {
       {"A set speed", 0, A, 0x06, 0x0F, 0x06},
       {"B jump", 0, B, 0x03, 0x0B, 0x03},
@@ -241,7 +241,8 @@ TEST_F(S3m, ParameterMemoryCarriesAcrossRowsAndPatternsPerChannel) {
 TEST_F(S3m, InstrumentsAndSampleRecords) {
   S3mBuilder b;
   using In = S3mBuilder::Instrument;
-  b.instruments.push_back(In::Of(Ramp(1000)).WithLoop(100, 1200).WithVolume(48).WithRate(16726).WithName("looping past its end"));
+  b.instruments.push_back(
+      In::Of(Ramp(1000)).WithLoop(100, 1200).WithVolume(48).WithRate(16726).WithName("looping past its end"));
   b.instruments.push_back(In::Of(Ramp(1000)).WithLoop(100, 800).WithRate(0).WithName("loop inside"));
   b.instruments.push_back(In::Of({}).WithType(0).WithName("no sample"));
   b.instruments.push_back(In::Of(Ramp(300)).WithLoopPointsOnly(10, 20).WithName("one shot"));
@@ -416,7 +417,7 @@ TEST_F(S3m, CutShortDataLoads) {
     EXPECT_EQ(song().MissingBytes, 1200u);
     Bytes expected = Ramp(1800);
     for (std::uint8_t& x : expected) x ^= 0x80;  // stored unsigned, played signed
-    expected.push_back(expected[1000]);        // the loop start after the end
+    expected.push_back(expected[1000]);          // the loop start after the end
     EXPECT_EQ(CardBytes(s.CardAddress, 1801), expected);
   }
   {

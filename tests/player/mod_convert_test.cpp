@@ -16,6 +16,7 @@ TEST(ModPeriods, NotesOfPeriods) {
     std::uint8_t note;
   };
   const Case cases[] = {
+      // clang-format off
       {0, 0xFF},     // no period: no note
       {428, 0x40},   // C-4, middle C
       {452, 0x40},   // up to the next period the note stays
@@ -32,6 +33,7 @@ TEST(ModPeriods, NotesOfPeriods) {
       {907, 0x2B},   // halved to 453, B-3 one octave down
       {3424, 0x10},  // two halvings
       {4095, 0x09},  // 511 after three halvings: 508 is A-3 (39h), three octaves down
+      // clang-format on
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NoteOfModPeriod(c.period), c.note) << "period " << c.period;
@@ -55,7 +57,7 @@ TEST(FinetuneRates, EntriesOfTheFormula) {
   EXPECT_EQ(MiddleCRateOfModFinetune(0x08), 7894);  // -8
   EXPECT_EQ(MiddleCRateOfModFinetune(0x00), 8363);
   EXPECT_EQ(MiddleCRateOfModFinetune(0x07), rates[240]);
-  EXPECT_EQ(MiddleCRateOfModFinetune(0xF0), 8363);  // only the low nibble counts
+  EXPECT_EQ(MiddleCRateOfModFinetune(0xF0), 8363);        // only the low nibble counts
   EXPECT_EQ(MiddleCRateOfModFinetune(0x0F), rates[112]);  // -1
 }
 
@@ -78,6 +80,7 @@ TEST(ModCells, CommandTable) {
     std::uint8_t internal, parameter, volume;
   };
   const Case cases[] = {
+      // clang-format off
       {0x0, 0x00, false, 0x7F, 0x00, 0xFF},  // 000: nothing
       {0x0, 0x37, false, 0x00, 0x37, 0xFF},  // arpeggio
       {0x1, 0x05, false, 0x01, 0x05, 0xFF},
@@ -114,6 +117,7 @@ TEST(ModCells, CommandTable) {
       {0xF, 0x20, false, 0x0E, 32, 0xFF},    // set tempo
       {0xF, 0x20, true, 0x0F, 32, 0xFF},     // set speed when F is always speed
       {0xF, 0x00, false, 0x0F, 0, 0xFF},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const PatternCell cell = Mod(0, 0, c.command, c.x, c.fxxAsSpeed);

@@ -53,6 +53,7 @@ TEST(ModLoad, Tags) {
     std::uint16_t channels;
   };
   const Case cases[] = {
+      // clang-format off
       {"M.K.", 0, 4}, {"M!K!", 0, 4}, {"FLT4", 0, 4}, {"OCTA", 0, 8}, {"6CHN", 0, 6},
       {"8CHN", 0, 8}, {"16CH", 0, 16}, {"32CH", 0, 32},
       {"M&K!", 0, 4}, {"FEST", 0, 4},  // His Master's Noise
@@ -66,6 +67,7 @@ TEST(ModLoad, Tags) {
       {"33CH", 3, 0},  // more channels than the model holds
       {"99CH", 3, 0},
       {"0CHN", 4, 0},  // no channels: no module
+      // clang-format on
   };
   for (const Case& c : cases) {
     ModuleLoad load;
@@ -94,10 +96,10 @@ TEST(ModLoad, StartrekkerEightChannelsArePairsOfFourChannelPatterns) {
   file.orders[0] = 2;
   file.orders[1] = 0;
   file.orders[2] = 2;
-  file.orders[127] = 3;  // past the song: the file holds halves 0 to 3
-  file.Put(0, 0, 0, 428, 1);      // pattern 0, channel 0
-  file.Put(1, 0, 0, 214, 2);      // pattern 0, channel 4
-  file.Put(2, 5, 3, 856, 1);      // pattern 1, channel 3
+  file.orders[127] = 3;                   // past the song: the file holds halves 0 to 3
+  file.Put(0, 0, 0, 428, 1);              // pattern 0, channel 0
+  file.Put(1, 0, 0, 214, 2);              // pattern 0, channel 4
+  file.Put(2, 5, 3, 856, 1);              // pattern 1, channel 3
   file.Put(3, 63, 3, 320, 2, 0xC, 0x20);  // pattern 1, channel 7
   file.samples[0] = Sample(40, 9);
   ASSERT_EQ(file.SampleDataStart(), 1084u + 4 * 1024);
@@ -169,11 +171,13 @@ TEST(ModLoad, SoundtrackerLayout) {
 // (240 - t) x 122 counts of 709,379 Hz.
 TEST(ModLoad, SoundtrackerTempoByte) {
   const std::pair<std::uint8_t, std::uint8_t> cases[] = {
+      // clang-format off
       {0x78, 125}, {0x00, 125},
       {0x50, 91},    // 709,379 x 125 / (50 x 122 x 160) = 90.9
       {0x96, 162},   // ... / (50 x 122 x 90) = 161.5
       {0x20, 70},    // ... / (50 x 122 x 208) = 69.9
       {220, 255},    // 727: more than the tempo byte holds
+      // clang-format on
   };
   for (const auto& [byte, tempo] : cases) {
     ModuleLoad load;
@@ -317,8 +321,8 @@ TEST(ModLoad, SamplesAfterThePatterns) {
   file.samples[0] = Sample(100, 3, 10, 20, 0x0F, 48, "first");
   file.samples[1] = Sample(2, 90);  // too short: no record, 4 bytes skipped
   file.samples[2] = Sample(50, 200, 40, 20, 0x07, 70);
-  file.samples[3] = Sample(30, 7);  // one-word loop: none
-  file.samples[4] = Sample(1, 9);    // one word: also skipped
+  file.samples[3] = Sample(30, 7);         // one-word loop: none
+  file.samples[4] = Sample(1, 9);          // one word: also skipped
   file.samples[5] = Sample(20, 11, 5, 2);  // a two-word loop is a loop
   const std::vector<std::uint8_t> bytes = file.Bytes();
   ASSERT_EQ(file.SampleDataStart(), 1084u + 10 * 1024);
@@ -426,7 +430,8 @@ TEST(ModLoad, SpeedOption) {
     cell[3] = 0x20;
     ASSERT_EQ(load.Load(file.Bytes()), 0);
     const std::uint8_t command = option ? 0x0F : 0x0E;
-    EXPECT_EQ(load.PackedRows(0, 0, 1), (std::vector<std::uint8_t>{0x40, static_cast<std::uint8_t>(command | 0x80), 0x20, 0x00}));
+    EXPECT_EQ(load.PackedRows(0, 0, 1),
+              (std::vector<std::uint8_t>{0x40, static_cast<std::uint8_t>(command | 0x80), 0x20, 0x00}));
   }
 }
 
@@ -478,9 +483,9 @@ TEST(ModLoad, Failures) {
 TEST(ModCutShort, InASample) {
   ModuleLoad load;
   ModFile file;
-  file.samples[0] = Sample(100, 1);   // whole
-  file.samples[1] = Sample(50, 60);   // 30 of its 100 bytes are there
-  file.samples[2] = Sample(20, 90);   // none of it
+  file.samples[0] = Sample(100, 1);  // whole
+  file.samples[1] = Sample(50, 60);  // 30 of its 100 bytes are there
+  file.samples[2] = Sample(20, 90);  // none of it
   file.cutFromEnd = 70 + 40;
   const std::vector<std::uint8_t> bytes = file.Bytes();
   ASSERT_EQ(load.Load(bytes), 0);
@@ -544,7 +549,7 @@ TEST(ModCutShort, InTheLastPattern) {
   EXPECT_EQ(load.PackedRows(1, 0, 1), (std::vector<std::uint8_t>{0x20, 0x40, 0x00, 0x00}));
   EXPECT_EQ(load.PackedRows(1, 10, 1), (std::vector<std::uint8_t>{0x20, 0x50, 0x00, 0x00}));
   EXPECT_EQ(load.PackedRows(1, 11, 53), std::vector<std::uint8_t>(53, 0x00));  // empty rows
-  EXPECT_EQ(load.Instrument(0).SampleCount, 0);  // its data was after the patterns
+  EXPECT_EQ(load.Instrument(0).SampleCount, 0);                                // its data was after the patterns
 }
 
 TEST(ModCutShort, InTheHeaderIsRefused) {

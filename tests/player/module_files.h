@@ -98,11 +98,13 @@ struct S3mBuilder {
       loopEnd = end;
       return *this;
     }
+    // clang-format off
     Instrument& WithVolume(std::uint8_t v) { volume = v; return *this; }
     Instrument& WithRate(std::uint16_t r) { c2Rate = r; return *this; }
     Instrument& WithName(std::string n) { name = std::move(n); return *this; }
     Instrument& WithLength(std::uint16_t l) { length = l; return *this; }
     Instrument& WithType(std::uint8_t t) { type = t; return *this; }
+    // clang-format on
   };
 
   std::string name = "test song";
@@ -276,7 +278,7 @@ struct ModFile {
 };
 
 struct XmSample {
-  std::vector<std::uint8_t> data;  // as the file stores it (delta-coded)
+  std::vector<std::uint8_t> data;                                    // as the file stores it (delta-coded)
   std::uint32_t length = std::numeric_limits<std::uint32_t>::max();  // default: data.size()
   std::uint32_t loopStart = 0;
   std::uint32_t loopLength = 0;
@@ -349,14 +351,17 @@ struct XmFile {
       std::vector<std::uint8_t> h(std::max<std::uint32_t>(in.headerSize, 263));
       Put32(h, 0, in.headerSize);
       PutText(h, 4, in.name.substr(0, 22));
-      Put16(h, 27, in.sampleCountOverride != 0xFFFF ? in.sampleCountOverride : static_cast<std::uint16_t>(in.samples.size()));
+      Put16(h, 27,
+            in.sampleCountOverride != 0xFFFF ? in.sampleCountOverride : static_cast<std::uint16_t>(in.samples.size()));
       Put32(h, 29, in.sampleHeaderSize);
       if (in.patch) in.patch(h);
       h.resize(in.headerSize);
       b.insert(b.end(), h.begin(), h.end());
       for (const XmSample& s : in.samples) {
         std::vector<std::uint8_t> sh(std::max<std::uint32_t>(in.sampleHeaderSize, 40));
-        Put32(sh, 0, s.length != std::numeric_limits<std::uint32_t>::max() ? s.length : static_cast<std::uint32_t>(s.data.size()));
+        Put32(sh, 0,
+              s.length != std::numeric_limits<std::uint32_t>::max() ? s.length
+                                                                    : static_cast<std::uint32_t>(s.data.size()));
         Put32(sh, 4, s.loopStart);
         Put32(sh, 8, s.loopLength);
         sh[0x0C] = s.volume;

@@ -53,8 +53,7 @@ inline SampleRecord SampleOf(const Song& song, const machine::Memory& memory, un
 }
 
 // The packed bytes of rows [first, first + count) of pattern p, terminators included.
-inline Bytes PackedRows(const Song& song, const machine::Memory& memory, unsigned p, unsigned first,
-                        unsigned count) {
+inline Bytes PackedRows(const Song& song, const machine::Memory& memory, unsigned p, unsigned first, unsigned count) {
   std::uint32_t at = song.PatternTable[p].ToLinear();
   Bytes bytes;
   for (unsigned row = 0; row < first + count; ++row) {

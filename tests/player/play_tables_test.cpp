@@ -25,12 +25,14 @@ TEST(PlayTables, SemitoneMapRanges) {
     unsigned semitone;
   };
   const Case cases[] = {
+      // clang-format off
       {1813, 0}, {1712, 0},   // semitone 0 runs to the top of the normalised range
       {1711, 1}, {1616, 1},   // C# starts below C's bound
       {1615, 2}, {1524, 2},  {1440, 3}, {1356, 4}, {1280, 5}, {1208, 6},
       {1140, 7}, {1076, 8},  {1016, 9},
       {1015, 10}, {960, 10},  // the last listed bound
       {959, 11}, {0, 11},     // everything below is B
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(map[c.period], c.semitone) << c.period;
 }
@@ -48,10 +50,9 @@ TEST(PlayTables, RateConstantsGiveC4At194) {
 TEST(PlayTables, VolumeCurveTellingEntries) {
   const VolumeCurveType& c = VolumeCurve();
   const std::pair<unsigned, std::uint16_t> telling[] = {
-      {0, 0x4000},   {1, 0x7000},   {2, 0x7FF0},   {3, 0x8FF0},   {4, 0x9400},
-      {6, 0x9FF0},   {8, 0xA600},   {12, 0xB100},  {16, 0xB700},  {24, 0xC180},
-      {32, 0xC780},  {48, 0xD1C0},  {64, 0xD7C0},  {96, 0xE1E0},  {128, 0xE7E0},
-      {160, 0xEDE0}, {192, 0xF1F0}, {224, 0xF4F0}, {255, 0xF7E0}, {256, 0xF7F0},
+      {0, 0x4000},   {1, 0x7000},   {2, 0x7FF0},   {3, 0x8FF0},   {4, 0x9400},   {6, 0x9FF0},   {8, 0xA600},
+      {12, 0xB100},  {16, 0xB700},  {24, 0xC180},  {32, 0xC780},  {48, 0xD1C0},  {64, 0xD7C0},  {96, 0xE1E0},
+      {128, 0xE7E0}, {160, 0xEDE0}, {192, 0xF1F0}, {224, 0xF4F0}, {255, 0xF7E0}, {256, 0xF7F0},
   };
   for (const auto& [i, word] : telling) EXPECT_EQ(c[i], word) << i;
 }
@@ -73,14 +74,14 @@ TEST(PlayTables, VolumeCurveShape) {
 
 TEST(PlayTables, AutoVolumeTableByChannels) {
   const std::pair<unsigned, unsigned> cases[] = {
-      {1, 64}, {5, 64}, {6, 63}, {8, 62}, {10, 61}, {13, 60}, {14, 59}, {16, 58}, {18, 58},
+      {1, 64},  {5, 64},  {6, 63},  {8, 62},  {10, 61}, {13, 60}, {14, 59}, {16, 58}, {18, 58},
       {19, 57}, {22, 56}, {24, 56}, {25, 56}, {26, 55}, {29, 55}, {30, 54}, {32, 54},
   };
   for (const auto& [channels, scale] : cases) EXPECT_EQ(AutoVolumeTable[channels - 1], scale) << channels;
 }
 
 TEST(PlayTables, VolumeScaleAndTable) {
-  EXPECT_EQ(VolumeScale(48, 4), 64);    // the plain curve
+  EXPECT_EQ(VolumeScale(48, 4), 64);  // the plain curve
   EXPECT_EQ(VolumeScale(0, 4), 16);
   EXPECT_EQ(VolumeScale(255, 24), 56);  // by channel count
   EXPECT_EQ(VolumeScale(250, 4), 10);   // Volume + 16 wraps at 256
@@ -126,11 +127,13 @@ TEST(PlayTickTiming, TicksPerSecondUnderBothRules) {
     std::uint16_t q;
   };
   const Case cases[] = {
+      // clang-format off
       {125, true, 50}, {125, false, 50},  // the two rules agree for most tempos
       {82, true, 32},  {82, false, 33},   // the first tempo where they differ
       {150, true, 60}, {150, false, 60},
       {2, true, 0},    {2, false, 0},     // no ticks at all
       {255, true, 102}, {255, false, 102},
+      // clang-format on
   };
   for (const Case& c : cases) EXPECT_EQ(TicksPerSecond(c.tempo, c.s3m), c.q) << int{c.tempo} << " " << c.s3m;
 }
@@ -141,8 +144,10 @@ TEST(PlayTickTiming, TickIncrementAtBothRates) {
     std::uint32_t increment;
   };
   const Case cases[] = {
+      // clang-format off
       {50, kCardTimerRate, 0x0A3D70A3}, {50, kPitRate, 0x0CCCCCCC},  // tempo 125
       {60, kCardTimerRate, 0x0C49BA5E}, {60, kPitRate, 0x0F5C28F5},  // tempo 150
+      // clang-format on
       {0, kPitRate, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(TickIncrement(c.q, c.rate), c.increment) << c.q << "/" << c.rate;

@@ -20,7 +20,7 @@ TEST_F(PlayTiming, CardTimerDrivesTheHandlerAt1250Hz) {
   EXPECT_EQ(player.Gus().UseCardTimer, 1);
   EXPECT_EQ(State().InterruptRate, 1250);
   EXPECT_EQ(m.Processor().GetVector(0x73), player.Play().TickHandlerPointer());  // IRQ 11
-  EXPECT_EQ(m.Pic().SlaveMask() & 0x08, 0);  // line 11 unmasked
+  EXPECT_EQ(m.Pic().SlaveMask() & 0x08, 0);                                      // line 11 unmasked
 
   m.Time().AdvanceTo(m.Now() + 10 * machine::kSecond);
   EXPECT_NEAR(player.GetInterruptCount(), 12'500u, 2u);

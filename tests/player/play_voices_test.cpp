@@ -48,12 +48,12 @@ TEST_F(PlayVoices, NoteAndOctaveScaleTheBasePeriod) {
     std::uint32_t period;
   };
   const Case cases[] = {
-      {0x40, 8363, 1712},    // C-4
-      {0x41, 8363, 1616},    // C#4
-      {0x50, 8363, 856},     // C-5: one octave up halves the period
-      {0x4B, 8363, 907},     // B-4
-      {0x40, 16726, 856},    // twice the rate: half the period
-      {0x00, 8363, 27392},   // C-0 sits on the ceiling
+      {0x40, 8363, 1712},   // C-4
+      {0x41, 8363, 1616},   // C#4
+      {0x50, 8363, 856},    // C-5: one octave up halves the period
+      {0x4B, 8363, 907},    // B-4
+      {0x40, 16726, 856},   // twice the rate: half the period
+      {0x00, 8363, 27392},  // C-0 sits on the ceiling
   };
   for (const Case& c : cases) {
     TestSong song;

@@ -106,11 +106,13 @@ TEST(PlayXmPan, EnvelopeMovesThePanTowardsAnEdge) {
     std::uint8_t target, value, position;
   };
   const Case cases[] = {
+      // clang-format off
       {128, 32, 128},  // 32 leaves the pan alone
       {128, 0, 255},   // limited to 255
       {128, 64, 0},
       {64, 0, 128},    // by at most the distance to the nearer edge
       {200, 64, 144},
+      // clang-format on
   };
   for (const Case& c : cases) {
     ChannelState ch;
@@ -196,7 +198,7 @@ TEST_F(PlayXmSong, ANoteAfterANoteOff) {
     Install(song);
     player.StartPlayback(48, 36, true);
     for (int t = 0; t < 11; ++t) StepTick();  // to the last tick of row 2
-    StepInterrupts(6);  // its voice write, and an interrupt period for the card's ramp
+    StepInterrupts(6);                        // its voice write, and an interrupt period for the card's ramp
     EXPECT_EQ(Channel(0).KeyOff, c.keyOff) << c.what;
     EXPECT_EQ(Channel(0).FinalVolume, c.finalVolume) << c.what;
     EXPECT_EQ(Voice(0).volume >> 8, VolumeCurve()[c.finalVolume] >> 8) << c.what;  // what the card plays

@@ -118,6 +118,7 @@ TEST(XmCells, EffectTable) {
     std::uint8_t command, parameter;
   };
   const Case cases[] = {
+      // clang-format off
       {0x00, 0x00, 0x7F, 0x00},  // no effect
       {0x00, 0x47, 0x00, 0x47},  // arpeggio
       {0x01, 0x10, 0x01, 0x10}, {0x02, 0x10, 0x02, 0x10}, {0x03, 0x10, 0x03, 0x10},
@@ -146,6 +147,7 @@ TEST(XmCells, EffectTable) {
       {35, 0x11, 0x7F, 0x00},    // Z
       {36, 0x11, 0x7F, 0x00},    // past Z
       {0xFF, 0x11, 0x7F, 0x00},
+      // clang-format on
   };
   for (const Case& c : cases) {
     const PatternCell cell = Decode({0x98, c.type, c.x});
@@ -190,8 +192,7 @@ TEST(XmRelativeNotes, Encoding) {
     std::uint8_t encoded;
   };
   const Case cases[] = {
-      {0, 0x00}, {-1, 0xFB}, {12, 0x10}, {1, 0x01}, {-12, 0xF0}, {-13, 0xEB}, {11, 0x0B},
-      {95, 0x7B}, {-96, 0x80},
+      {0, 0x00}, {-1, 0xFB}, {12, 0x10}, {1, 0x01}, {-12, 0xF0}, {-13, 0xEB}, {11, 0x0B}, {95, 0x7B}, {-96, 0x80},
   };
   for (const Case& c : cases) EXPECT_EQ(XmRelativeNote(c.note), c.encoded) << int(c.note);
 }

@@ -50,7 +50,8 @@ TEST(XmInstrumentEnvelope, DegenerateDataHoldsTheValue) {
   loopPast.VolumeLoopStartPoint = 7;
   loopPast.VolumeLoopEndPoint = 1;
   Points twelve;
-  for (std::uint16_t i = 0; i < 12; ++i) twelve.emplace_back(static_cast<std::uint16_t>(2 * i), static_cast<std::uint8_t>(5 * i));
+  for (std::uint16_t i = 0; i < 12; ++i)
+    twelve.emplace_back(static_cast<std::uint16_t>(2 * i), static_cast<std::uint8_t>(5 * i));
   const Case cases[] = {
       {"no points", VolumeEnvelope({{0, 40}, {4, 0}}, 1, 0), {40, 40, 40}, 40},
       {"more than 12 points", VolumeEnvelope(twelve, 1, 200), {2, 5, 7, 10}, 55},

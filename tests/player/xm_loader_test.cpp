@@ -97,7 +97,7 @@ TEST(XmLoad, PatternLengthsAndStorage) {
   XmPattern rows32;
   rows32.rows = 32;
   rows32.packed = std::vector<std::uint8_t>(32 * 4, 0x80);  // every cell empty
-  XmPattern packedEmpty;                                   // packed size 0: 64 empty rows
+  XmPattern packedEmpty;                                    // packed size 0: 64 empty rows
   XmPattern rows256;
   rows256.rows = 256;
   XmPattern longHeader;  // a header of 20 bytes: the rest is passed over
@@ -154,12 +154,11 @@ TEST(XmLoad, CellsOfARow) {
   };
   file.patterns = {p};
   ASSERT_EQ(load.Load(file.Bytes()), 0);
-  EXPECT_EQ(load.PackedRows(0, 0, 1), (std::vector<std::uint8_t>{
-                                          0x20, 0x40, 0x00,                    // ch 0
-                                          0x41, 0x85, 0x20,                    // ch 1
-                                          0x42, 0x80, 0x37,                    // ch 2
-                                          0xE4, 0x50, 0x01, 0x8C, 0x30, 0x10,  // ch 4
-                                          0x00}));
+  EXPECT_EQ(load.PackedRows(0, 0, 1), (std::vector<std::uint8_t>{0x20, 0x40, 0x00,                    // ch 0
+                                                                 0x41, 0x85, 0x20,                    // ch 1
+                                                                 0x42, 0x80, 0x37,                    // ch 2
+                                                                 0xE4, 0x50, 0x01, 0x8C, 0x30, 0x10,  // ch 4
+                                                                 0x00}));
   EXPECT_EQ(load.PackedRows(0, 1, 2), (std::vector<std::uint8_t>{0x00, 0x00}));
   EXPECT_EQ(load.song.UsedChannels, 5);
 }
@@ -338,7 +337,7 @@ TEST(XmCutShort, PatternData) {
   XmFile file;
   file.patterns[0].packed = {0x83, 0x31, 0x01, 0x80, 0x80, 0x80, 0x83, 0x32, 0x01};
   file.patterns[0].packedSizeOverride = 5000;  // the rest is not in the file
-  file.headerSize = 1100;                       // a file longer than detection's read
+  file.headerSize = 1100;                      // a file longer than detection's read
   std::size_t end = 0;
   std::vector<std::uint8_t> bytes = file.Bytes(&end);
   bytes.resize(end);
@@ -400,6 +399,7 @@ TEST(XmCutShort, LostInstrumentsAreEmpty) {
       {"in the second pattern's header", kPatternTwo + 4, {0, 0, 0}, "", kInstrumentOne + 3 * kLostInstrument},
       {"the patterns whole, no instrument", kInstrumentOne, {0, 0, 0}, "", kInstrumentOne + 3 * kLostInstrument},
       {"in the first instrument's length", kInstrumentOne + 2, {0, 0, 0}, "", kInstrumentOne + 3 * kLostInstrument},
+      // clang-format off
       {"in the second instrument's sample data", kInstrumentTwo + 263 + 80 + 250, {1, 2, 0}, "",
        kInstrumentThree + kLostInstrument},
       {"between the second and third instruments", kInstrumentThree, {1, 2, 0}, "", kInstrumentThree + kLostInstrument},
@@ -407,6 +407,7 @@ TEST(XmCutShort, LostInstrumentsAreEmpty) {
        kInstrumentThree + 263 + 40},
       {"in the third instrument's sample header", kInstrumentThree + 263 + 20, {1, 2, 0}, "third",
        kInstrumentThree + 263 + 40},
+      // clang-format on
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -651,7 +652,7 @@ TEST(XmLoad, SixteenBitFallsBackToEightBit) {
   const std::vector<std::uint16_t> values = Ramp16(150'000);  // 300,000 bytes: more than a bank
   XmSample big = Xs(DeltaEncode16(values), 0x11);
   big.loopStart = 1000;
-  big.loopLength = 299'000;  // loops to the end
+  big.loopLength = 299'000;                                 // loops to the end
   const std::vector<std::uint16_t> small = Ramp16(50'000);  // 100,000 bytes
   in.samples = {Xs(DeltaEncode8(Ramp8(200'000))), big, Xs(DeltaEncode16(small), 0x10)};
   file.instruments = {in};
@@ -688,8 +689,7 @@ TEST(XmLoad, SixteenBitSampleGoesToTheFirstBankWithRoom) {
   XmFile file;
   XmInstrument in;
   // 100 KB used in bank 0, then a 16-bit sample of 200 KB: it goes to bank 1 at 40000h.
-  in.samples = {Xs(std::vector<std::uint8_t>(102'400, 1)),
-                Xs(std::vector<std::uint8_t>(204'800, 0), 0x10),
+  in.samples = {Xs(std::vector<std::uint8_t>(102'400, 1)), Xs(std::vector<std::uint8_t>(204'800, 0), 0x10),
                 Xs(std::vector<std::uint8_t>(1000, 0), 0x10)};
   file.instruments = {in};
   ASSERT_EQ(load.Load(file.Bytes()), 0);

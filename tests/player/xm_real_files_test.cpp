@@ -77,7 +77,8 @@ TEST(XmRealFiles, LoadWithTheFactsOfTheFile) {
     ASSERT_EQ(load.LoadHostFile(path, /*useDma=*/1), 0);
     ++loaded;
     const Song& song = load.song;
-    EXPECT_EQ(std::string(song.SongName.data()), std::string(b.begin() + 17, std::find(b.begin() + 17, b.begin() + 37, 0)));
+    EXPECT_EQ(std::string(song.SongName.data()),
+              std::string(b.begin() + 17, std::find(b.begin() + 17, b.begin() + 37, 0)));
     EXPECT_EQ(song.OrderCount, Le16(b, 0x40));
     EXPECT_EQ(song.RestartOrder, Le16(b, 0x42));
     EXPECT_EQ(song.ChannelCount, Le16(b, 0x44));

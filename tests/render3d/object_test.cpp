@@ -77,9 +77,7 @@ class ObjectTest : public ::testing::Test {
     return static_cast<std::uint32_t>(bytes.size());
   }
   // Runs `body` as the program (the renderer takes its work array from the heap).
-  int Run(const std::function<void()>& body, machine::ProgramLayout layout = {}) {
-    return m.RunProgram(layout, body);
-  }
+  int Run(const std::function<void()>& body, machine::ProgramLayout layout = {}) { return m.RunProgram(layout, body); }
   void Render(const ObjectImage& image, int angle = 0, int zoom = 255) {
     Place(image);
     ASSERT_EQ(Run([&] {
@@ -115,9 +113,9 @@ TEST_F(ObjectTest, TransformVerticesProjectsWithZoomOver255) {
   EXPECT_EQ(word(1), 80);   // 5,100 / -255 = -20
   EXPECT_EQ(word(2), 0);
   render3d::TransformVertices(m, trig, kObject, work, 160, 100, 0, 90, 0, 100);
-  EXPECT_EQ(word(3), 160);          // (1000, 0, 0) about z by 90 is (0, 1000, 0)
-  EXPECT_EQ(word(4), 100 - 392);    // 100,000 / -255 = -392.2, toward zero
-  EXPECT_EQ(word(8), 42);           // the depth is z''
+  EXPECT_EQ(word(3), 160);        // (1000, 0, 0) about z by 90 is (0, 1000, 0)
+  EXPECT_EQ(word(4), 100 - 392);  // 100,000 / -255 = -392.2, toward zero
+  EXPECT_EQ(word(8), 42);         // the depth is z''
   // (-3, 7, 42) about z by 90 is (-7, -3, 42): -700 / -255 = 2.7 and -300 / -255 = 1.2.
   EXPECT_EQ(word(6), 162);
   EXPECT_EQ(word(7), 101);
@@ -205,10 +203,9 @@ TEST_F(ObjectTest, OnlyClockwiseTrianglesAreDrawn) {
 
 TEST_F(ObjectTest, TheLargerSummedDepthIsDrawnLastAndShowsOnTop) {
   // Face 1 has key 1 + 2 + 2 = 5, face 2 has -1 - 1 - 1 = -3; the file lists face 1 first.
-  ObjectImage image{{At(100, 50, 1), At(150, 50, 2), At(100, 100, 2), At(90, 40, -1), At(160, 40, -1),
-                     At(90, 110, -1)},
-                    {kNormalToColumn128, kNormalToColumn128, kNormalToColumn128, kNormalToColumn79,
-                     kNormalToColumn79, kNormalToColumn79},
+  ObjectImage image{{At(100, 50, 1), At(150, 50, 2), At(100, 100, 2), At(90, 40, -1), At(160, 40, -1), At(90, 110, -1)},
+                    {kNormalToColumn128, kNormalToColumn128, kNormalToColumn128, kNormalToColumn79, kNormalToColumn79,
+                     kNormalToColumn79},
                     {{1, 2, 3}, {4, 5, 6}}};
   Render(image);
   EXPECT_EQ(Pixel(110, 60), 1) << "where both overlap, the key-5 face";
@@ -265,10 +262,12 @@ TEST_F(ObjectTest, CheckObjectImageRefusesWhatTheRendererCannotDraw) {
   // The image has 3 points and 1 triangle: the triangle's corners are at 40, 42 and 44.
   const Case cases[] = {
       {"no points", [&](auto& b) { setWord(b, 0, 0); }, "0 points, not 1..2200"},
+      // clang-format off
       {"too many points", [&](auto& b) { setWord(b, 0, 2201); b.resize(4 + 12 * 2201 + 6); },
        "2201 points, not 1..2200"},
       {"too many triangles", [&](auto& b) { setWord(b, 2, 2101); b.resize(4 + 36 + 6 * 2101, 1); },
        "2101 triangles, more than 2100"},
+      // clang-format on
       {"short", [&](auto& b) { b.pop_back(); }, "45 bytes, and 3 points with 1 triangles need 46"},
       {"counts only", [&](auto& b) { b.resize(3); }, "shorter than its counts"},
       {"vertex 0", [&](auto& b) { setWord(b, 40, 0); }, "triangle 1 names vertex 0, not 1..3"},

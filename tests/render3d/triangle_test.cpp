@@ -29,8 +29,8 @@ class TriangleTest : public ::testing::Test {
     std::fill_n(m.Mem().Pointer(kPageA), 2 * 65'536, 0);
   }
   void Fill(machine::FarPointer page, Vertex a, Vertex b, Vertex c) {
-    render3d::FillTexturedTriangle(m, *renderer, a.x, a.y, a.u, a.v, b.x, b.y, b.u, b.v, c.x, c.y, c.u, c.v,
-                                   kTexture, page);
+    render3d::FillTexturedTriangle(m, *renderer, a.x, a.y, a.u, a.v, b.x, b.y, b.u, b.v, c.x, c.y, c.u, c.v, kTexture,
+                                   page);
   }
   std::uint8_t Pixel(machine::FarPointer page, int x, int y) { return m.Mem().Pointer(page)[y * 320 + x]; }
   int Drawn(machine::FarPointer page) {

@@ -22,8 +22,8 @@ TEST_F(TrigTest, TablesHoldSineAndCosineTimes1000Rounded) {
   struct Row {
     int degrees, sine, cosine;
   };
-  const Row rows[] = {{0, 0, 1000},   {1, 17, 1000},  {2, 35, 999},    {30, 500, 866},  {45, 707, 707},
-                      {60, 866, 500}, {89, 1000, 17}, {90, 1000, 0},   {135, 707, -707}, {180, 0, -1000},
+  const Row rows[] = {{0, 0, 1000},    {1, 17, 1000},    {2, 35, 999},  {30, 500, 866},   {45, 707, 707},
+                      {60, 866, 500},  {89, 1000, 17},   {90, 1000, 0}, {135, 707, -707}, {180, 0, -1000},
                       {270, -1000, 0}, {359, -17, 1000}, {360, 0, 1000}};
   for (const Row& r : rows) {
     EXPECT_EQ(trig.SinTable[r.degrees], r.sine) << r.degrees;

@@ -20,9 +20,9 @@ TEST(Font, LettersAreDrawnDistinctMulticolouredAndAvoid255) {
   const Bytes font = ShowFile("data/chars2.dat");
   ASSERT_EQ(font.size(), 57600u);
   EXPECT_EQ(std::count(font.begin(), font.end(), 255), 0);
-  EXPECT_TRUE(std::all_of(font.begin() + ' ' * kGlyph, font.begin() + (' ' + 1) * kGlyph,
-                          [](std::uint8_t b) { return b == 0; }))
-      << "a space draws nothing";
+  EXPECT_TRUE(std::all_of(font.begin() + ' ' * kGlyph, font.begin() + (' ' + 1) * kGlyph, [](std::uint8_t b) {
+    return b == 0;
+  })) << "a space draws nothing";
   for (int c = 'a'; c <= 'z'; ++c) {
     SCOPED_TRACE(std::string(1, static_cast<char>(c)));
     const Bytes g = Glyph(font, c);

@@ -27,11 +27,11 @@ Object Decode(const Bytes& f) {
   o.faces = Word(f, 2);
   if (f.size() < 4 + 12u * o.points + 6u * o.faces) return o;
   for (unsigned i = 0; i < o.points; ++i) {
-    o.position.push_back({double(SignedWord(f, 4 + 6 * i)), double(SignedWord(f, 6 + 6 * i)),
-                          double(SignedWord(f, 8 + 6 * i))});
+    o.position.push_back(
+        {double(SignedWord(f, 4 + 6 * i)), double(SignedWord(f, 6 + 6 * i)), double(SignedWord(f, 8 + 6 * i))});
     const std::size_t n = 4 + 6 * std::size_t{o.points} + 2 * i;
-    o.normal.push_back({double(SignedWord(f, n)), double(SignedWord(f, n + 2 * o.points)),
-                        double(SignedWord(f, n + 4 * o.points))});
+    o.normal.push_back(
+        {double(SignedWord(f, n)), double(SignedWord(f, n + 2 * o.points)), double(SignedWord(f, n + 4 * o.points))});
   }
   const std::size_t t = 4 + 12 * std::size_t{o.points};
   for (unsigned k = 0; k < o.faces; ++k)
@@ -78,7 +78,8 @@ TEST(Objects, FitTheRendererAndTheirScenes) {
       const Vec& na = o.normal[t[0] - 1];
       const Vec& nb = o.normal[t[1] - 1];
       const Vec& nc = o.normal[t[2] - 1];
-      const double facing = cross.x * (na.x + nb.x + nc.x) + cross.y * (na.y + nb.y + nc.y) + cross.z * (na.z + nb.z + nc.z);
+      const double facing =
+          cross.x * (na.x + nb.x + nc.x) + cross.y * (na.y + nb.y + nc.y) + cross.z * (na.z + nb.z + nc.z);
       ASSERT_GT(facing, 0) << "triangle " << t[0] << "," << t[1] << "," << t[2] << " faces inwards";
     }
   }

@@ -74,11 +74,13 @@ TEST(Sheets, StripArtworkSitsInsideItsStrips) {
     int columns;  // artwork within columns 0..columns-1; 0: the rows must be empty
   };
   constexpr Strip kStrips[] = {
+      // clang-format off
       {"3.sci", 0, 40, 240},     {"3.sci", 41, 76, 240},    {"3.sci", 77, 119, 240},
       {"3.sci", 120, 158, 240},  {"3.sci", 159, 197, 240},  {"3.sci", 198, 199, 0},
       {"1.sci", 54, 95, 256},    {"1.sci", 46, 53, 0},      {"1.sci", 96, 199, 0},
       {"2.sci", 0, 45, 256},     {"2.sci", 46, 49, 0},      {"2.sci", 50, 95, 256},
       {"2.sci", 120, 158, 240},  {"2.sci", 159, 197, 240},
+      // clang-format on
   };
   for (const Strip& s : kStrips) {
     SCOPED_TRACE(std::string(s.sheet) + " rows " + std::to_string(s.top) + "-" + std::to_string(s.bottom));

@@ -3,8 +3,8 @@
 // would end the show with run-time error 100 at the scene change that reads it.
 #include <set>
 
-#include "video/palette.h"
 #include "tests/tools/show_files.h"
+#include "video/palette.h"
 
 namespace tools_test {
 namespace {

@@ -25,7 +25,8 @@ TEST(WarpTables, MapTheScreenSmoothlyOntoATunnel) {
   for (const Bytes* table : {&column, &row}) {
     int smooth = 0, pairs = 0;
     for (int y = 0; y < 200; ++y)
-      for (int x = 0; x + 1 < 320; ++x, ++pairs) smooth += CircularDistance((*table)[y * 320 + x], (*table)[y * 320 + x + 1]) <= 8;
+      for (int x = 0; x + 1 < 320; ++x, ++pairs)
+        smooth += CircularDistance((*table)[y * 320 + x], (*table)[y * 320 + x + 1]) <= 8;
     EXPECT_GE(smooth, pairs * 97 / 100);
   }
   for (int x = 200; x < 319; ++x)  // outwards along the middle row: farther from the axis, nearer

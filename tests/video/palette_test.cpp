@@ -55,12 +55,14 @@ TEST_F(PaletteTest, ScalePaletteMultipliesByLevelOver64) {
     std::uint8_t expected;
   };
   const Case cases[] = {
+      // clang-format off
       {64, 63, 63}, {64, 1, 1},                 // 64: the source unchanged
       {65, 63, 63}, {65, 62, 62},               // 65 (the show's largest): 63 x 65 / 64 = 63.98
       {33, 63, 32}, {33, 1, 0},  {33, 2, 1},    // 33: halves, rounded down
       {1, 63, 0},   {0, 63, 0},                 // 1: everything below 64 becomes 0
       {255, 63, 251},                           // 63 x 255 = 16,065; >> 6 = 251
       {255, 255, 248},                          // the 16-bit product 65,025 >> 6 = 1,016: low byte
+      // clang-format on
   };
   for (const Case& c : cases) {
     palettes.SourcePalette.fill(c.source);
@@ -130,9 +132,7 @@ class LoadBlockTest : public PaletteTest {
   }
   // Runs `body` as the program; returns its exit code.
   int Run(const std::function<void()>& body) { return m.RunProgram({}, body); }
-  bool Reported(const std::string& line) {
-    return m.DosServices().ConsoleText().find(line) != std::string::npos;
-  }
+  bool Reported(const std::string& line) { return m.DosServices().ConsoleText().find(line) != std::string::npos; }
   ShowFolder folder;
 };
 

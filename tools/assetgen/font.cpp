@@ -17,6 +17,7 @@ constexpr int kBodyW = 12, kBodyH = 13;
 // from the cell's top-left corner, so its outline fits the 15 x 15 cell.
 const std::map<char, std::vector<std::string_view>>& Bodies() {
   static const std::map<char, std::vector<std::string_view>> bodies = {
+      // clang-format off
       {'A', {"....####....", "...######...", "..###..###..", ".###....###.", "###......###", "##........##",
              "############", "############", "##........##", "##........##", "##........##", "##........##",
              "##........##"}},
@@ -146,6 +147,7 @@ const std::map<char, std::vector<std::string_view>>& Bodies() {
       {':', {"............", "............", "............", ".....##.....", ".....##.....", "............",
              "............", "............", "............", ".....##.....", ".....##.....", "............",
              "............"}},
+      // clang-format on
   };
   return bodies;
 }

@@ -32,6 +32,7 @@ struct Glyph {
 // The capitals, drawn on a 10-unit cap height (y down). Widths are the stroke extents.
 const std::vector<Glyph>& Glyphs() {
   static const std::vector<Glyph> glyphs = {
+      // clang-format off
       {'A', 7, {L(0, 10, 3.5, 0), L(3.5, 0, 7, 10), L(1.5, 6.4, 5.5, 6.4)}},
       {'B', 6, {L(0, 0, 0, 10), L(0, 0, 3.4, 0), A(3.4, 2.4, 2.4, 2.4, -90, 90), L(0, 4.8, 3.6, 4.8),
                 A(3.6, 7.4, 2.6, 2.6, -90, 90), L(0, 10, 3.6, 10)}},
@@ -64,6 +65,7 @@ const std::vector<Glyph>& Glyphs() {
       {'.', 0, {L(0, 9.8, 0, 10)}},
       {'\'', 0, {L(0, 0, 0, 2.6)}},
       {'-', 4, {L(0, 5.4, 4, 5.4)}},
+      // clang-format on
   };
   return glyphs;
 }
@@ -185,8 +187,8 @@ double TextWidth(std::string_view text, const TextLayout& layout) {
   return (units + layout.slant * 10) * layout.scaleX;
 }
 
-TextLayout FitText(std::string_view text, double x, double y, double width, double height, double weight,
-                   double slant, double spacing) {
+TextLayout FitText(std::string_view text, double x, double y, double width, double height, double weight, double slant,
+                   double spacing) {
   TextLayout layout;
   layout.weight = weight;
   layout.spacing = spacing;
@@ -211,10 +213,12 @@ void DrawLettering(IndexImage& image, std::string_view text, const TextLayout& l
     minY = std::min({minY, s.ay, s.by});
     maxY = std::max({maxY, s.ay, s.by});
   }
-  const double reach = layout.weight * std::max(std::abs(layout.scaleX), std::abs(layout.scaleY)) + style.outline + style.glow + 2 +
-                       std::max(std::abs(style.shadowX), std::abs(style.shadowY));
-  const int x0 = std::max(0, static_cast<int>(minX - reach)), x1 = std::min(image.width - 1, static_cast<int>(maxX + reach));
-  const int y0 = std::max(0, static_cast<int>(minY - reach)), y1 = std::min(image.height - 1, static_cast<int>(maxY + reach));
+  const double reach = layout.weight * std::max(std::abs(layout.scaleX), std::abs(layout.scaleY)) + style.outline +
+                       style.glow + 2 + std::max(std::abs(style.shadowX), std::abs(style.shadowY));
+  const int x0 = std::max(0, static_cast<int>(minX - reach)),
+            x1 = std::min(image.width - 1, static_cast<int>(maxX + reach));
+  const int y0 = std::max(0, static_cast<int>(minY - reach)),
+            y1 = std::min(image.height - 1, static_cast<int>(maxY + reach));
   const double pixelUnit = 1.0 / std::min(std::abs(layout.scaleX), std::abs(layout.scaleY));  // a pixel, in units
   const double capTop = std::min(layout.y, layout.y + 10 * layout.scaleY);
   const double capHeight = 10 * std::abs(layout.scaleY);
@@ -224,13 +228,14 @@ void DrawLettering(IndexImage& image, std::string_view text, const TextLayout& l
       const double overTube = (n.distance - layout.weight) / pixelUnit;  // pixels outside the tube
       if (overTube < 0) {
         const double h = Clamp01((y + 0.5 - capTop) / capHeight);
-        image.At(x, y) = static_cast<std::uint8_t>(
-            TubeColour(style, n.ex / layout.weight, n.ey / layout.weight, h, x, y));
+        image.At(x, y) =
+            static_cast<std::uint8_t>(TubeColour(style, n.ex / layout.weight, n.ey / layout.weight, h, x, y));
       } else if (overTube < style.outline) {
         image.At(x, y) = static_cast<std::uint8_t>(logo::kOutline.first + 1);
       } else if (overTube < style.outline + style.glow) {
         const double t = 1 - (overTube - style.outline) / style.glow;
-        if (image.At(x, y) == 0) image.At(x, y) = static_cast<std::uint8_t>(Dither(logo::kOutline, 0.15 + 0.75 * t * t, x, y));
+        if (image.At(x, y) == 0)
+          image.At(x, y) = static_cast<std::uint8_t>(Dither(logo::kOutline, 0.15 + 0.75 * t * t, x, y));
       } else if (style.shadowX != 0 || style.shadowY != 0) {
         const Nearest s = NearestStroke(segs, x + 0.5 - style.shadowX, y + 0.5 - style.shadowY, layout);
         if ((s.distance - layout.weight) / pixelUnit < style.outline && image.At(x, y) == 0)

@@ -24,20 +24,20 @@ struct LetterStyle {
 };
 
 struct TextLayout {
-  double x = 0, y = 0;     // top-left of the first capital, in pixels
-  double scaleX = 3.0;     // pixels per unit, horizontally
-  double scaleY = 3.0;     // pixels per unit, vertically (cap height is 10 units)
-  double weight = 0.9;     // stroke radius in units
-  double slant = 0.0;      // italic shear: x shifts right by slant x (10 - unit y)
-  double spacing = 1.2;    // extra units between letters
+  double x = 0, y = 0;   // top-left of the first capital, in pixels
+  double scaleX = 3.0;   // pixels per unit, horizontally
+  double scaleY = 3.0;   // pixels per unit, vertically (cap height is 10 units)
+  double weight = 0.9;   // stroke radius in units
+  double slant = 0.0;    // italic shear: x shifts right by slant x (10 - unit y)
+  double spacing = 1.2;  // extra units between letters
 };
 
 // The width in pixels that `text` takes with `layout` (outline and glow not counted).
 double TextWidth(std::string_view text, const TextLayout& layout);
 // A layout that fits `text` into the box (x, y, width, height), keeping the letters'
 // proportions unless the width forces them narrower.
-TextLayout FitText(std::string_view text, double x, double y, double width, double height, double weight,
-                   double slant, double spacing = 1.2);
+TextLayout FitText(std::string_view text, double x, double y, double width, double height, double weight, double slant,
+                   double spacing = 1.2);
 // Draws `text` into `image`: only pixels the lettering covers are written.
 void DrawLettering(IndexImage& image, std::string_view text, const TextLayout& layout, const LetterStyle& style);
 

@@ -14,9 +14,7 @@ void Palette::Set(int index, Dac c) {
   bytes[index * 3 + 2] = static_cast<std::uint8_t>(std::clamp(c.b, 0, 63));
 }
 
-Dac Palette::Get(int index) const {
-  return {bytes[index * 3], bytes[index * 3 + 1], bytes[index * 3 + 2]};
-}
+Dac Palette::Get(int index) const { return {bytes[index * 3], bytes[index * 3 + 1], bytes[index * 3 + 2]}; }
 
 void Palette::Ramp(int first, int last, std::initializer_list<Dac> stops) {
   const std::vector<Dac> s(stops);
@@ -53,8 +51,15 @@ Palette Logos() {
   // Chrome: the sky half falls from white to deep blue, the horizon is nearly black, the
   // ground half rises from violet through magenta to a pale amber rim.
   p.Ramp(logo::kChrome.first, logo::kChrome.last,
-         {{63, 63, 63}, {40, 52, 63}, {16, 30, 56}, {4, 8, 28}, {2, 1, 8},
-          {20, 4, 28}, {48, 12, 40}, {63, 36, 28}, {63, 58, 44}});
+         {{63, 63, 63},
+          {40, 52, 63},
+          {16, 30, 56},
+          {4, 8, 28},
+          {2, 1, 8},
+          {20, 4, 28},
+          {48, 12, 40},
+          {63, 36, 28},
+          {63, 58, 44}});
   p.Ramp(logo::kOutline.first, logo::kOutline.last, {{4, 0, 10}, {14, 2, 26}, {36, 6, 42}, {63, 18, 50}});
   p.Ramp(logo::kCyan.first, logo::kCyan.last, {{0, 4, 12}, {0, 24, 40}, {8, 50, 60}, {44, 63, 63}});
   p.Ramp(logo::kGold.first, logo::kGold.last, {{14, 4, 0}, {44, 20, 0}, {63, 44, 6}, {63, 62, 40}});

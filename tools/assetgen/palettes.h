@@ -48,11 +48,11 @@ constexpr IndexRange kStar{81, 95};      // stars, moon, cold light
 
 // Scene 1 only: the logo sheets, the title and the beat pictures.
 namespace logo {
-constexpr IndexRange kChrome{96, 143};   // chrome lettering: sky half, horizon, ground half
+constexpr IndexRange kChrome{96, 143};    // chrome lettering: sky half, horizon, ground half
 constexpr IndexRange kOutline{144, 167};  // outlines and shadows: deep violet to hot magenta
 constexpr IndexRange kCyan{168, 199};
 constexpr IndexRange kGold{200, 231};
-constexpr IndexRange kHot{232, 254};     // magenta to white
+constexpr IndexRange kHot{232, 254};  // magenta to white
 constexpr int kWhite = 255;
 }  // namespace logo
 
@@ -73,7 +73,7 @@ constexpr IndexRange kNumber{24, 31};
 constexpr IndexRange kString{32, 39};
 constexpr IndexRange kPunctuation{40, 41};
 constexpr int kKeyword = 42;
-constexpr IndexRange kBar{43, 63};        // the listing's header bar and cursor
+constexpr IndexRange kBar{43, 63};  // the listing's header bar and cursor
 constexpr IndexRange kTorusGround{64, 159};
 constexpr IndexRange kTorusSky{160, 255};
 }  // namespace code
@@ -87,11 +87,11 @@ constexpr int kOutline = 56;
 
 // The warp texture's own palette ("hatter5.sci").
 namespace tile {
-constexpr IndexRange kBoard{1, 47};      // the board, dark to lit
-constexpr IndexRange kTrace{48, 111};    // copper traces, cold to glowing
-constexpr IndexRange kPad{112, 159};     // solder pads and vias, gold
-constexpr IndexRange kChip{160, 207};    // chip bodies, dark grey-violet to highlight
-constexpr IndexRange kGlow{208, 255};    // light along the traces: cyan to white
+constexpr IndexRange kBoard{1, 47};    // the board, dark to lit
+constexpr IndexRange kTrace{48, 111};  // copper traces, cold to glowing
+constexpr IndexRange kPad{112, 159};   // solder pads and vias, gold
+constexpr IndexRange kChip{160, 207};  // chip bodies, dark grey-violet to highlight
+constexpr IndexRange kGlow{208, 255};  // light along the traces: cyan to white
 }  // namespace tile
 
 struct ScenePalettes {

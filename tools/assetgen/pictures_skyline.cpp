@@ -97,7 +97,8 @@ void PaintBuildings(IndexImage& img, Rng& rng, int baseTop, int spread, int minW
         const double b = 0.2 + 0.8 * std::pow(rng.Uniform(), 1.5);
         for (int j = 0; j < 2; ++j)
           for (int i = 0; i < 2; ++i)
-            if (wx + i >= 0 && wx + i < kW) img.At(wx + i, wy + j) = static_cast<std::uint8_t>(kep::kWindow.Index(b - 0.1 * j));
+            if (wx + i >= 0 && wx + i < kW)
+              img.At(wx + i, wy + j) = static_cast<std::uint8_t>(kep::kWindow.Index(b - 0.1 * j));
       }
     }
     x += w + rng.Below(3);

@@ -26,8 +26,10 @@ struct Layers {
 // Distance from every pixel near the segment to it, kept where nearer; coordinates may
 // lie outside the tile and wrap.
 void SplatSegment(Layers& l, double ax, double ay, double bx, double by, int id) {
-  const int x0 = static_cast<int>(std::floor(std::min(ax, bx))) - 4, x1 = static_cast<int>(std::ceil(std::max(ax, bx))) + 4;
-  const int y0 = static_cast<int>(std::floor(std::min(ay, by))) - 4, y1 = static_cast<int>(std::ceil(std::max(ay, by))) + 4;
+  const int x0 = static_cast<int>(std::floor(std::min(ax, bx))) - 4,
+            x1 = static_cast<int>(std::ceil(std::max(ax, bx))) + 4;
+  const int y0 = static_cast<int>(std::floor(std::min(ay, by))) - 4,
+            y1 = static_cast<int>(std::ceil(std::max(ay, by))) + 4;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       const double d = SegmentDistance(x + 0.5, y + 0.5, ax, ay, bx, by);
@@ -110,7 +112,7 @@ IndexImage MakeCircuitTile() {
       const double t = layers.trace[k];
       if (t < 2.6) c = Dither(tile::kBoard, 0.05, x, y);  // the etched gap beside a trace
       if (t < 1.7) {
-        const bool lit = layers.traceId[k] % 5 == 0;   // one trace in five carries light
+        const bool lit = layers.traceId[k] % 5 == 0;  // one trace in five carries light
         const double round = 1 - t / 1.7;
         c = lit ? Dither(tile::kGlow, 0.35 + 0.65 * round, x, y) : Dither(tile::kTrace, 0.3 + 0.6 * round, x, y);
       }

@@ -86,8 +86,7 @@ IndexImage BumpPreview(const IndexImage& heights, const Bytes& lightMap, int x, 
   return out;
 }
 
-IndexImage ObjectPreview(const Mesh& mesh, const IndexImage& texture, const IndexImage& backdrop, int angle,
-                         int zoom) {
+IndexImage ObjectPreview(const Mesh& mesh, const IndexImage& texture, const IndexImage& backdrop, int angle, int zoom) {
   IndexImage out = backdrop;
   std::vector<Vertex> screen(mesh.points.size());
   std::vector<int> depth(mesh.points.size());

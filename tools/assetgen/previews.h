@@ -14,7 +14,6 @@ IndexImage BumpPreview(const IndexImage& heights, const Bytes& lightMap, int x, 
 // The object drawn as the renderer draws it: rotated by `angle` about all three axes,
 // scaled by zoom / 255 with both axes negated, faces sorted by summed depth, those facing
 // away dropped, the texture looked up by the rotated normals.
-IndexImage ObjectPreview(const Mesh& mesh, const IndexImage& texture, const IndexImage& backdrop, int angle,
-                         int zoom);
+IndexImage ObjectPreview(const Mesh& mesh, const IndexImage& texture, const IndexImage& backdrop, int angle, int zoom);
 
 }  // namespace assetgen

@@ -12,9 +12,7 @@ void IndexImage::Overlay(const IndexImage& src, int x, int y) {
       if (src.At(i, j) != 0) Put(x + i, y + j, src.At(i, j));
 }
 
-double Field::Clamped(int x, int y) const {
-  return At(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1));
-}
+double Field::Clamped(int x, int y) const { return At(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1)); }
 
 std::uint64_t Rng::Next() {
   std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -27,8 +25,8 @@ namespace {
 
 // A hash of a lattice point to 0..1.
 double Lattice(int x, int y, std::uint32_t seed) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
-                    seed * 2246822519u;
+  std::uint32_t h =
+      static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
   h = (h ^ (h >> 13)) * 1274126177u;
   h ^= h >> 16;
   return (h & 0xFFFFFF) / 16777215.0;

@@ -8,8 +8,8 @@ namespace {
 
 constexpr unsigned kTrackerVersion = 0x1320;  // the version field a 3.20 tracker writes
 constexpr unsigned kUnsignedSamples = 2;
-constexpr unsigned kFlags = 0;                 // no Amiga limits, no fast volume slides
-constexpr std::uint8_t kClickRemoval = 16;     // channels the card's click removal covers
+constexpr unsigned kFlags = 0;              // no Amiga limits, no fast volume slides
+constexpr std::uint8_t kClickRemoval = 16;  // channels the card's click removal covers
 constexpr std::uint8_t kPanTableFollows = 0xFC;
 
 // Packed entry flags.

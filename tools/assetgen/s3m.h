@@ -23,8 +23,8 @@ constexpr std::uint8_t kNoVolume = 0xFF;
 constexpr std::uint8_t Command(char letter) { return static_cast<std::uint8_t>(letter - 'A' + 1); }
 
 struct Cell {
-  std::uint8_t note = kNoNote;   // octave in the high nibble, semitone in the low one
-  std::uint8_t instrument = 0;   // 1-based; 0 none
+  std::uint8_t note = kNoNote;  // octave in the high nibble, semitone in the low one
+  std::uint8_t instrument = 0;  // 1-based; 0 none
   std::uint8_t volume = kNoVolume;
   std::uint8_t command = 0;
   std::uint8_t info = 0;
@@ -37,9 +37,9 @@ struct Pattern {
 };
 
 struct Sample {
-  std::string name;                // 28 characters at most
-  std::string fileName;            // the 12-character DOS name field
-  std::vector<std::int8_t> data;   // signed here; the file stores it unsigned
+  std::string name;               // 28 characters at most
+  std::string fileName;           // the 12-character DOS name field
+  std::vector<std::int8_t> data;  // signed here; the file stores it unsigned
   bool loop = false;
   std::uint32_t loopStart = 0, loopEnd = 0;
   std::uint8_t volume = 64;

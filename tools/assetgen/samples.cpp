@@ -167,13 +167,9 @@ s3m::Sample ClosedHat() {
   return Make("closed hat", "chat.smp", Metal(0.09, 32000, 0.022, 6500, 6, 0.0005), 32000, 48, 7);
 }
 
-s3m::Sample OpenHat() {
-  return Make("open hat", "ohat.smp", Metal(0.45, 32000, 0.2, 6000, 8, 0.001), 32000, 44, 9);
-}
+s3m::Sample OpenHat() { return Make("open hat", "ohat.smp", Metal(0.45, 32000, 0.2, 6000, 8, 0.001), 32000, 44, 9); }
 
-s3m::Sample Crash() {
-  return Make("crash", "crash.smp", Metal(1.6, 32000, 0.55, 3800, 10, 0.004), 32000, 52, 11);
-}
+s3m::Sample Crash() { return Make("crash", "crash.smp", Metal(1.6, 32000, 0.55, 3800, 10, 0.004), 32000, 52, 11); }
 
 s3m::Sample Tom() {
   constexpr double kRate = 22050;
@@ -244,10 +240,11 @@ s3m::Sample Chord(bool minor) {
     }
     return v * std::min(1.0, t / 0.004);
   });
-  const std::size_t start = static_cast<std::size_t>(0.3 * kRate), end = s.size(), fade = static_cast<std::size_t>(0.2 * kRate);
+  const std::size_t start = static_cast<std::size_t>(0.3 * kRate), end = s.size(),
+                    fade = static_cast<std::size_t>(0.2 * kRate);
   CrossfadeLoop(s, start, end, fade);
-  s3m::Sample out = Make(minor ? "stab: minor chord" : "stab: major chord", minor ? "minor.smp" : "major.smp", s,
-                         kRate, 56, minor ? 19 : 21);
+  s3m::Sample out = Make(minor ? "stab: minor chord" : "stab: major chord", minor ? "minor.smp" : "major.smp", s, kRate,
+                         56, minor ? 19 : 21);
   Loop(out, start, end);
   return out;
 }
@@ -264,7 +261,8 @@ s3m::Sample Lead() {
     const double width = 0.3 + 0.12 * std::sin(2 * kPi * inLoop / (kLoopCycles * kPeriod));
     const double phase = static_cast<double>(n % kPeriod) / kPeriod;
     double v = 0;
-    for (int k = 1; k <= 16; ++k) v += std::sin(kPi * k * width) / k * std::cos(2 * kPi * k * phase) * std::exp(-k / 14.0);
+    for (int k = 1; k <= 16; ++k)
+      v += std::sin(kPi * k * width) / k * std::cos(2 * kPi * k * phase) * std::exp(-k / 14.0);
     const double attack = std::min(1.0, static_cast<double>(n) / (kAttackCycles * kPeriod));
     s[n] = v * (0.25 + 0.75 * attack * attack);
   }
@@ -279,7 +277,8 @@ s3m::Sample Pluck() {
   Signal s = Render(0.6, kRate, [&](double t, int) {
     phase += kMiddleC / kRate;
     const double damp = 0.12 + 2.8 * t;
-    return SawSum(phase, 30, [&](int k) { return std::exp(-k * damp); }) * std::exp(-t / 0.28) * std::min(1.0, t / 0.002);
+    return SawSum(phase, 30, [&](int k) { return std::exp(-k * damp); }) * std::exp(-t / 0.28) *
+           std::min(1.0, t / 0.002);
   });
   return Make("pluck", "pluck.smp", s, kRate, 48, 25);
 }
@@ -332,8 +331,8 @@ s3m::Sample Pad() {
 }  // namespace
 
 std::vector<s3m::Sample> MakeSamples() {
-  std::vector<s3m::Sample> all = {Kick(), Snare(), Clap(), ClosedHat(), OpenHat(), Crash(), Tom(), Bass(),
-                                  Chord(true), Chord(false), Lead(), Pluck(), NoiseLoop(), Bell(), Hit(), Pad()};
+  std::vector<s3m::Sample> all = {Kick(),      Snare(),      Clap(), ClosedHat(), OpenHat(),   Crash(), Tom(), Bass(),
+                                  Chord(true), Chord(false), Lead(), Pluck(),     NoiseLoop(), Bell(),  Hit(), Pad()};
   if (all.size() != kInstrumentCount) throw std::runtime_error("instrument table out of step");
   return all;
 }

@@ -23,10 +23,10 @@ enum Instrument : std::uint8_t {
   kMajorChord,
   kLead,
   kPluck,
-  kNoise,       // looped noise, for risers with portamento
+  kNoise,  // looped noise, for risers with portamento
   kBell,
-  kHit,         // an accent: a falling zap with a noise burst
-  kPad,         // a slow, wide single-note pad
+  kHit,  // an accent: a falling zap with a noise burst
+  kPad,  // a slow, wide single-note pad
   kInstrumentCount = kPad,
 };
 

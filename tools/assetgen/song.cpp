@@ -167,7 +167,8 @@ s3m::Pattern Drop(bool second) {
 s3m::Pattern Breakdown() {
   B b;
   HalfTimeKick(b, 62);
-  for (int r = 8; r < 64; r += 16) b.Play(r, kClapCh, Note(kC, 4), kClap, 36).Play(r + 3, kClapCh, Note(kC, 4), kClap, 12);
+  for (int r = 8; r < 64; r += 16)
+    b.Play(r, kClapCh, Note(kC, 4), kClap, 36).Play(r + 3, kClapCh, Note(kC, 4), kClap, 12);
   HeldChords(b, kBreakdown, 56, 0xF1);
   for (int r = 0; r < 64; ++r) {
     if (r % 16 == 0) b.Play(r, kPadCh, Note(kBreakdown[r / 16].root, 4), kPad, 40);
@@ -236,8 +237,10 @@ s3m::Pattern WindDown() {
   PadRoots(b, kWind, 40, 3);
   Crash(b, 0, 64);
   HitAccent(b, 32, 64);
-  Melody(b, kLeadCh, "C-6 . . . . . . . . . . . A-5 . . .  D-6 . . . . . . . . . . . B-5 . . .  "
-                     "A-5 . . . . . . . . . . . . . . .", kLead, 36);
+  Melody(b, kLeadCh,
+         "C-6 . . . . . . . . . . . A-5 . . .  D-6 . . . . . . . . . . . B-5 . . .  "
+         "A-5 . . . . . . . . . . . . . . .",
+         kLead, 36);
   Echo(b, kLeadCh, 1, 3, 18);
   b.Effect(24, kFxCh, 'T', 118).Effect(32, kFxCh, 'T', 110).Effect(40, kFxCh, 'T', 100);
   // The last bar's pad, lead and echo fade two steps a row (DF2, in place of the lead's
@@ -253,7 +256,8 @@ s3m::Pattern WindDown() {
 // Orders 12 to 14: tight stabs on every fourth row, where the flashes of the text scene
 // fall; a driving kit under them, back at full tempo.
 s3m::Pattern Rhythm(int which) {
-  static constexpr Progression kProgressions[3] = {{kAmin, kAmin, kFmaj, kGmaj}, {kAmin, kAmin, kCmaj, kGmaj}, {kDmin, kDmin, kFmaj, kEmaj}};
+  static constexpr Progression kProgressions[3] = {
+      {kAmin, kAmin, kFmaj, kGmaj}, {kAmin, kAmin, kCmaj, kGmaj}, {kDmin, kDmin, kFmaj, kEmaj}};
   const Progression& p = kProgressions[which];
   B b;
   if (which == 0) SpeedAndTempo(b, kSpeed, 125);
@@ -396,18 +400,20 @@ bool SamePattern(const s3m::Pattern& a, const s3m::Pattern& b) { return s3m::Pac
 
 s3m::Module ComposeSong() {
   std::vector<s3m::Pattern> timeline = {
+      // clang-format off
       Intro(),         HatsAndArpeggio(false), HatsAndArpeggio(true), Build(false), Build(true),
       Drop(false),     Drop(true),             Breakdown(),           Groove(false), Groove(true),
       Driving(),       WindDown(),             Rhythm(0),             Rhythm(1),     Rhythm(2),
       Title(),         Calm(0),                Calm(1),               Calm(2),       Calm(3),
       Finale(0),       Finale(1),              Finale(2),             Finale(3),     Finale(4),
       LastChord(),
+      // clang-format on
   };
   s3m::Module m;
   m.title = "zorbeline";
   m.initialSpeed = kSpeed;
   m.initialTempo = 125;
-  m.globalVolume = 58;  // headroom: fourteen voices at full volume stay below the card's clip
+  m.globalVolume = 58;           // headroom: fourteen voices at full volume stay below the card's clip
   m.masterVolume = 0x80 | 0x30;  // stereo, master volume 48
   for (const s3m::Pattern& p : timeline) {
     std::size_t found = m.patterns.size();
@@ -420,20 +426,20 @@ s3m::Module ComposeSong() {
   // Channels 0-13 in use; odd ones to the right, even ones to the left, as the card's
   // default setting places them, refined by the pan table (0 left .. 15 right).
   static constexpr std::uint8_t kPans[kChannelsUsed] = {
-      5,  // hat, a little left
-      10, // open hat, a little right (its hits then swing from side to side)
-      7,  // stab, centre
-      8,  // clap, centre
-      4,  // arpeggio, left
-      7,  // bass, centre
-      8,  // lead, centre
-      11, // counter-melody, right
-      9,  // accents, near centre
-      6,  // pad, near centre
-      9,  // effects
-      5,  // toms, left of centre (each tom then placed by its pitch)
-      12, // echo, right
-      7,  // kick, centre
+      5,   // hat, a little left
+      10,  // open hat, a little right (its hits then swing from side to side)
+      7,   // stab, centre
+      8,   // clap, centre
+      4,   // arpeggio, left
+      7,   // bass, centre
+      8,   // lead, centre
+      11,  // counter-melody, right
+      9,   // accents, near centre
+      6,   // pad, near centre
+      9,   // effects
+      5,   // toms, left of centre (each tom then placed by its pitch)
+      12,  // echo, right
+      7,   // kick, centre
   };
   for (int ch = 0; ch < s3m::kChannels; ++ch) {
     if (ch < kChannelsUsed) {

@@ -13,8 +13,8 @@ int ArpInfo(Chord c) { return c.minor ? 0x37 : 0x47; }
 int VolumeAfterSlide(int volume, int info, int speed) {
   const int x = info >> 4, y = info & 15;
   int change;
-  if (y == 15 && x != 0) change = x;            // DxF: fine up
-  else if (x == 15 && y != 0) change = -y;      // DFy: fine down
+  if (y == 15 && x != 0) change = x;        // DxF: fine up
+  else if (x == 15 && y != 0) change = -y;  // DFy: fine down
   else change = (x != 0 ? x : -y) * (speed - 1);
   return std::clamp(volume + change, 0, 64);
 }

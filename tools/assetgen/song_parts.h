@@ -27,8 +27,8 @@ enum Channel : int {
   kPadCh = 9,      // long pad
   kFxCh = 10,      // risers, and the speed/tempo/break commands
   kTomCh = 11,
-  kEchoCh = 12,    // the lead's echo, delayed and quieter
-  kKickCh = 13,    // the beat
+  kEchoCh = 12,  // the lead's echo, delayed and quieter
+  kKickCh = 13,  // the beat
   kChannelsUsed = 14,
 };
 

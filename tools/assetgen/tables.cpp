@@ -13,10 +13,10 @@ WarpTables MakeTunnelTables() {
   // The screen is shown 4:3 with pixels 1.2 times taller than wide, so distances from
   // the axis count a row as 1.2 columns: the tunnel is round on the display.
   constexpr double kCx = 160, kCy = 100, kAspect = 1.2;
-  constexpr double kTurns = 2;        // texture widths round the tunnel
-  constexpr double kDepth = 5200;     // row = kDepth / distance: one texture height from
-                                      // the screen's edge (distance ~190) to distance ~32
-  constexpr double kNearest = 16;     // the far end: a disc of constant depth
+  constexpr double kTurns = 2;     // texture widths round the tunnel
+  constexpr double kDepth = 5200;  // row = kDepth / distance: one texture height from
+                                   // the screen's edge (distance ~190) to distance ~32
+  constexpr double kNearest = 16;  // the far end: a disc of constant depth
   WarpTables t{Bytes(64000), Bytes(64000)};
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 320; ++x) {

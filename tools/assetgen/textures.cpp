@@ -14,7 +14,7 @@ namespace {
 struct EnvLook {
   IndexRange ground, sky;
   std::uint32_t seed;
-  bool checkerFloor;      // a tiled studio floor, or open ground lit by a low sun
+  bool checkerFloor;  // a tiled studio floor, or open ground lit by a low sun
 };
 
 // Reflection direction for a texel: the page is a sphere map, (u - 128, v - 128) / 128
@@ -56,7 +56,8 @@ IndexImage PaintEnvironment(const EnvLook& look) {
           c = Dither(look.ground, 0.1 + 0.55 * near + (tile ? 0.14 : 0.0), u, v);
         } else {
           // Open ground under a low sun: bright at the horizon, ripples of light on it.
-          const double ripple = 0.08 * std::sin((rx / (-elevation + 0.08)) * 5 + Fbm(rx * 4, rz * 4, 64, 2, look.seed) * 6);
+          const double ripple =
+              0.08 * std::sin((rx / (-elevation + 0.08)) * 5 + Fbm(rx * 4, rz * 4, 64, 2, look.seed) * 6);
           c = Dither(look.ground, 0.3 + 0.62 * std::pow(1 + elevation, 1.6) + ripple, u, v);
         }
       }
@@ -75,9 +76,7 @@ IndexImage PaintEnvironment(const EnvLook& look) {
 
 IndexImage MakeStudioEnvironment() { return PaintEnvironment({env::kGround, env::kSky, 41, true}); }
 
-IndexImage MakeSunsetEnvironment() {
-  return PaintEnvironment({code::kTorusGround, code::kTorusSky, 97, false});
-}
+IndexImage MakeSunsetEnvironment() { return PaintEnvironment({code::kTorusGround, code::kTorusSky, 97, false}); }
 
 Bytes TextureFile(const IndexImage& image, std::size_t bytes) {
   return Bytes(image.pixels.begin(), image.pixels.begin() + static_cast<std::ptrdiff_t>(bytes));
