@@ -14,7 +14,7 @@ CLANG      := clang-$(CLANG_VERSION)
 CLANGXX    := clang++-$(CLANG_VERSION)
 export CLANG_VERSION
 
-.PHONY: all deps test-deps configure build run test test-asan bench fuzz tidy format web serve-web clean
+.PHONY: all deps test-deps configure build run test test-asan bench fuzz tidy format format-check web serve-web clean
 
 all: build
 
@@ -73,6 +73,18 @@ tidy: build
 format:
 	@scripts/install-deps lint
 	@git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-$(CLANG_VERSION) -i
+
+# Fails when a C++ source git tracks differs from what make format would make of it, and
+# names the files.
+format-check:
+	@scripts/install-deps lint
+	@out=$$(git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-$(CLANG_VERSION) --dry-run -Werror 2>&1) || { \
+	  files=$$(printf '%s\n' "$$out" | sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: .*/\1/p' | sort -u); \
+	  if [ -n "$$files" ]; then \
+	    echo "format-check: these files differ from .clang-format:"; printf '  %s\n' $$files; \
+	  else printf '%s\n' "$$out"; fi; \
+	  echo "format-check: run make format"; exit 1; }
+	@echo "format-check: every C++ source follows .clang-format"
 
 # The site: the show's files come from the asset generator of the native build; the program
 # is built with Emscripten (its node needs Debian's acorn, found through NODE_PATH). The
