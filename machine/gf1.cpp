@@ -53,7 +53,7 @@ Gf1::Gf1(Clock& clock, PortBus& bus, Pic8259Pair& pic, Dma8237Pair& dma, Memory&
       timer1Event_(clock, "gf1 timer 1", [this] { TimerExpired(0); }),
       timer2Event_(clock, "gf1 timer 2", [this] { TimerExpired(1); }),
       irqWatchEvent_(clock, "gf1 voice irq watch", [this] {
-        CatchUp();
+        CatchUpForVoiceIrqs();
         ScheduleIrqWatch();
       }) {
   epoch_ = clock_.Now();
@@ -454,6 +454,7 @@ void Gf1::SetActiveVoices(int voices) {
     epoch_ = FrameTime(framesSinceEpoch_);
     framesBeforeEpoch_ += framesSinceEpoch_;
     framesSinceEpoch_ = 0;
+    watchedFrames_ = 0;  // every frame was rendered before the change
     rateHz_ = rate;
     nextFrameDue_ = 0;
   }

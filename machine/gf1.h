@@ -236,8 +236,18 @@ class Gf1 : public PortDevice, private DmaDevice {
   // or changing the IRQ state sees it as of its own time; otherwise rendering changes
   // nothing such an access can see.
   void CatchUpForVoiceIrqs() {
-    if (voiceIrqsArmed_) CatchUp();
+    if (voiceIrqsArmed_ && !IrqWatchCanWait()) CatchUp();
   }
+  // While voice IRQs are armed, whether the catch-up due now can be left for later without
+  // anything seeing the difference: no voice can raise an IRQ in the frames due, they would
+  // not have been handed to the sink yet, and they fit the accumulator. The frames it leaves
+  // are rendered before any others, in blocks of their own (RenderWatchedFrames).
+  bool IrqWatchCanWait();
+  void RenderWatchedFrames();
+  // The frame count (since the epoch) from which rendering could raise a voice IRQ: the
+  // nearest boundary of a wave with its IRQ enabled, the next frame for a ramp with its IRQ
+  // enabled.
+  std::uint64_t NextPossibleIrqFrame() const;
   void MixVoice(VoiceState& v, MixTarget out, std::size_t frames);
   // A running wave for up to `frames` frames; returns how many it played (fewer when it
   // stopped at the end of a sample without loop; the frame that reached the end counts).
@@ -300,6 +310,11 @@ class Gf1 : public PortDevice, private DmaDevice {
   // Some active voice's wave or ramp runs with its IRQ enabled (checked at every write that
   // can change that, and while it holds at every write).
   bool voiceIrqsArmed_ = false;
+  // While armed: no voice IRQ can come before this frame count (since the epoch).
+  std::uint64_t nextIrqFrame_ = 0;
+  // The frames (since the epoch) every voice would stand at had each catch-up for the IRQ
+  // watch rendered; at or behind framesSinceEpoch_ once those frames are rendered.
+  std::uint64_t watchedFrames_ = 0;
 
   // Sound timeline: frames since the last rate change (the epoch), at rateHz_.
   unsigned rateHz_ = kVoiceRateHz / kMinActiveVoices;

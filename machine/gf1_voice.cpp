@@ -147,6 +147,7 @@ void Gf1::CatchUp() {
   if (rendering_) return;
   const std::uint64_t due = FramesDueNow();
   if (due <= framesSinceEpoch_) return;
+  RenderWatchedFrames();
   rendering_ = true;
   while (framesSinceEpoch_ < due) {
     const std::uint64_t end = std::min<std::uint64_t>(due, framesSinceEpoch_ + kAccumulatorFrames);
@@ -156,18 +157,21 @@ void Gf1::CatchUp() {
     if (output_.size() >= 2 * kFlushFrames) FlushFrames();
   }
   rendering_ = false;
+  if (voiceIrqsArmed_) nextIrqFrame_ = NextPossibleIrqFrame();
 }
 
 void Gf1::CatchUpSelectedVoice() {
-  const int i = voiceSelect_ & 31;
-  if (voiceIrqsArmed_ || i >= activeVoices_) {
-    // A voice past the active ones is not mixed: nothing of it to render.
-    if (voiceIrqsArmed_) CatchUp();
+  if (rendering_) return;
+  // While a voice IRQ could be raised every voice renders, so IRQs keep their order.
+  if (voiceIrqsArmed_ && !IrqWatchCanWait()) {
+    CatchUp();
     return;
   }
-  if (rendering_) return;
+  const int i = voiceSelect_ & 31;
+  if (i >= activeVoices_) return;  // not mixed: nothing of it to render
   const std::uint64_t due = FramesDueNow();
   if (due <= voiceFrames_[i]) return;
+  if (!voiceIrqsArmed_) RenderWatchedFrames();
   if (due - framesSinceEpoch_ > kAccumulatorFrames) {
     CatchUp();
     return;
@@ -175,6 +179,30 @@ void Gf1::CatchUpSelectedVoice() {
   rendering_ = true;
   OpenAccumulator(due);
   MixVoiceTo(i, due);
+  rendering_ = false;
+}
+
+bool Gf1::IrqWatchCanWait() {
+  const std::uint64_t due = FramesDueNow();
+  if (due <= framesSinceEpoch_) return true;
+  // The pending output would have reached a flush inside the catch-up: it renders, so the
+  // sink gets the same blocks at the same times.
+  const std::uint64_t pending = silent_ ? 0 : output_.size() / 2 + (due - framesSinceEpoch_);
+  if (due >= nextIrqFrame_ || due - framesSinceEpoch_ > kAccumulatorFrames || pending >= kFlushFrames) return false;
+  watchedFrames_ = std::max(watchedFrames_, due);
+  return true;
+}
+
+void Gf1::RenderWatchedFrames() {
+  if (rendering_) return;
+  rendering_ = true;
+  // No IRQ and no flush falls in these frames, so only the blocks they are mixed in differ.
+  while (framesSinceEpoch_ < watchedFrames_) {
+    const std::uint64_t end = std::min<std::uint64_t>(watchedFrames_, framesSinceEpoch_ + kAccumulatorFrames);
+    OpenAccumulator(end);
+    for (int i = 0; i < activeVoices_; ++i) MixVoiceTo(i, end);
+    EmitAccumulator();
+  }
   rendering_ = false;
 }
 
@@ -414,17 +442,38 @@ bool Gf1::CouldRaiseIrqs(const VoiceState& v) {
          ((v.rampControl & kIrqEnable) && !(v.rampControl & kStopBits));
 }
 
+std::uint64_t Gf1::NextPossibleIrqFrame() const {
+  std::uint64_t next = ~std::uint64_t{0};
+  for (int i = 0; i < activeVoices_; ++i) {
+    const VoiceState& v = voices_[i];
+    const std::uint64_t from = std::max(framesSinceEpoch_, voiceFrames_[i]);
+    if ((v.rampControl & kIrqEnable) && !(v.rampControl & kStopBits)) next = std::min(next, from + 1);
+    const std::int64_t step = v.frequency >> 1;
+    if (!(v.control & kIrqEnable) || (v.control & kStopBits) || step == 0) continue;
+    // As in MixWave: the step of frame k (from 1) reaches the boundary when k x step >= room.
+    const std::int64_t room =
+        (v.control & kDown) ? std::int64_t{v.current} - std::int64_t{v.start} : std::int64_t{v.end} - v.current;
+    next = std::min(next, from + (room <= 0 ? 1 : static_cast<std::uint64_t>((room + step - 1) / step)));
+  }
+  return next;
+}
+
 void Gf1::ScheduleIrqWatch() {
   // Voice IRQs are raised while frames are rendered. While a voice could raise one, an
-  // event renders every 16 frames (0.4 ms at 14 voices), so the IRQ reaches the 8259 close
-  // to its frame instead of at the next register access.
+  // event comes every 16 frames (0.4 ms at 14 voices) and renders when an IRQ could fall in
+  // the frames due, so the IRQ reaches the 8259 close to its frame instead of at the next
+  // register access.
   bool watching = false;
   for (int i = 0; i < activeVoices_; ++i) watching |= CouldRaiseIrqs(voices_[i]);
   voiceIrqsArmed_ = watching && (reset_ & 0x01);
   if (!voiceIrqsArmed_) {
     irqWatchEvent_.Cancel();
-  } else if (!irqWatchEvent_.Pending()) {
-    irqWatchEvent_.ScheduleAt(std::max(clock_.Now() + 1, FrameTime(framesSinceEpoch_ + 16)));
+    return;
+  }
+  nextIrqFrame_ = NextPossibleIrqFrame();
+  if (!irqWatchEvent_.Pending()) {
+    const std::uint64_t watched = std::max(framesSinceEpoch_, watchedFrames_);
+    irqWatchEvent_.ScheduleAt(std::max(clock_.Now() + 1, FrameTime(watched + 16)));
   }
 }
 
