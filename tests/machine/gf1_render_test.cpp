@@ -131,6 +131,103 @@ TEST(Gf1Lazy, WithAVoiceIrqArmedTheStatusReadSeesItAtItsFrame) {
   EXPECT_EQ(b.Read8(0x8F), 0x20 | 0x40 | 0);  // voice 0, wave pending, no ramp
 }
 
+// While a voice runs with its wave IRQ enabled the card renders for its IRQs only when one
+// can fall in the frames due. Voice 0 has the IRQ; voice 1 plays the same wave without it,
+// and a program reads voice 1 back and polls the status every frame: each IRQ must show at
+// the very read where voice 1 shows its boundary, and the mix must be the one the same
+// accesses give with no IRQ enabled.
+struct ArmedCase {
+  const char* name;
+  std::uint8_t control;  // voice control without the IRQ bit
+  std::uint32_t start, end, current;
+  std::uint16_t frequency;
+  std::uint16_t laterFrequency;  // written to both voices 3,000 frames in (0: none)
+};
+
+void PrintTo(const ArmedCase& c, std::ostream* os) { *os << c.name; }
+
+const ArmedCase kArmedCases[] = {
+    {"8-bit forward loop", 0x08, At(1000), At(1500), At(1000), 1900, 0},
+    {"8-bit running down", 0x48, At(2000), At(2300), At(2290), 777, 0},
+    {"16-bit bidirectional", 0x1C, At(0x40100), At(0x40400), At(0x40100, 5), 1300, 0},
+    {"one-shot end far off", 0x00, At(3000), At(8000), At(3000), 1024, 0},
+    {"pitch raised mid-way", 0x08, At(1000), At(3000), At(1000), 300, 2600},
+};
+
+struct ArmedRun {
+  std::vector<std::uint64_t> boundaries;  // reads where voice 1 had passed a boundary
+  std::vector<std::uint64_t> irqs;        // reads where the status showed a wave IRQ
+  std::vector<std::int32_t> samples;
+};
+
+constexpr std::uint64_t kArmedFrames = 9'000;  // past two flushes of the pending output
+ArmedRun RenderArmed(const ArmedCase& c, bool irq) {
+  Gf1Bench b;
+  std::span<std::uint8_t> dram = b.Card().CardMemory();
+  for (std::uint32_t i = 0; i < Gf1::kMemoryBytes; ++i) dram[i] = static_cast<std::uint8_t>((i * 73 + (i >> 5)) & 0xFF);
+  b.Start(14);
+  b.Play(2, At(50'000), At(60'000), At(50'000), 0x08, 1234, 0xD800, 8);  // a steady voice beside them
+  b.Play(1, c.start, c.end, c.current, 0x03, c.frequency, 0xE000, 3);
+  b.Play(0, c.start, c.end, c.current, 0x03, c.frequency, 0xE800, 12);
+  // Both start at the beginning of one frame, so they reach each boundary together.
+  b.m->Time().AdvanceTo(b.Card().TimeOfFrameCount(b.Card().FramesDueBy(b.m->Now()) + 1));
+  b.Voice(1);
+  b.Reg8(0x00, c.control);
+  b.Voice(0);
+  b.Reg8(0x00, static_cast<std::uint8_t>(c.control | (irq ? 0x20 : 0)));
+  b.Clear();
+  const auto position = [&b] {
+    b.Voice(1);
+    b.m->OutByte(kBase + 0x103, 0x8A);
+    const std::uint32_t high = b.m->InWord(kBase + 0x104);
+    b.m->OutByte(kBase + 0x103, 0x8B);
+    return (high << 16 | b.m->InWord(kBase + 0x104)) & 0x1FFFFFFF;
+  };
+  ArmedRun run;
+  const std::uint64_t first = b.Card().FramesRendered();
+  std::uint32_t address = position();
+  std::uint8_t control = b.Read8(0x80);
+  for (std::uint64_t frame = 1; frame <= kArmedFrames; ++frame) {
+    b.m->Time().AdvanceTo(b.Card().TimeOfFrameCount(first + frame));
+    if (b.m->InByte(kBase + 0x006) & Gf1::kStatusWave) {
+      run.irqs.push_back(frame);
+      b.Read8(0x8F);
+    }
+    const std::uint32_t now = position();
+    const std::uint8_t nowControl = b.Read8(0x80);
+    const bool down = control & 0x40;
+    const bool turned = (nowControl ^ control) & 0x41;  // turned round or stopped
+    if (turned || (down ? now > address : now < address)) run.boundaries.push_back(frame);
+    address = now;
+    control = nowControl;
+    if (frame == 3'000 && c.laterFrequency != 0) {
+      for (int v : {0, 1}) {
+        b.Voice(v);
+        b.Reg16(0x01, c.laterFrequency);
+      }
+    }
+  }
+  b.m->RenderSoundToNow();
+  run.samples = b.sink.samples;
+  return run;
+}
+
+class Gf1ArmedIrq : public ::testing::TestWithParam<ArmedCase> {};
+
+TEST_P(Gf1ArmedIrq, EachIrqShowsWithItsBoundaryAndTheMixStaysTheSame) {
+  const ArmedRun armed = RenderArmed(GetParam(), true);
+  ASSERT_FALSE(armed.boundaries.empty()) << "the wave reaches a boundary";
+  EXPECT_EQ(armed.irqs, armed.boundaries);
+  const ArmedRun plain = RenderArmed(GetParam(), false);
+  EXPECT_TRUE(plain.irqs.empty());
+  EXPECT_EQ(plain.boundaries, armed.boundaries);
+  ASSERT_EQ(armed.samples.size(), plain.samples.size());
+  ASSERT_GE(armed.samples.size(), 2 * kArmedFrames);
+  EXPECT_TRUE(armed.samples == plain.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Voices, Gf1ArmedIrq, ::testing::ValuesIn(kArmedCases));
+
 // --- The mix against the law, frame for frame ---
 
 // One voice of the reference: a forward loop over [start, end).
