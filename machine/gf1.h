@@ -246,8 +246,8 @@ class Gf1 : public PortDevice, private DmaDevice {
   void RenderWatchedFrames();
   // The frame count (since the epoch) from which rendering could raise a voice IRQ: the
   // nearest boundary of a wave with its IRQ enabled, the next frame for a ramp with its IRQ
-  // enabled.
-  std::uint64_t NextPossibleIrqFrame() const;
+  // enabled. `watching`, when given, says whether any active voice could raise one.
+  std::uint64_t NextPossibleIrqFrame(bool* watching = nullptr) const;
   void MixVoice(VoiceState& v, MixTarget out, std::size_t frames);
   // A running wave for up to `frames` frames; returns how many it played (fewer when it
   // stopped at the end of a sample without loop; the frame that reached the end counts).

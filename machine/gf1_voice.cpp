@@ -442,19 +442,25 @@ bool Gf1::CouldRaiseIrqs(const VoiceState& v) {
          ((v.rampControl & kIrqEnable) && !(v.rampControl & kStopBits));
 }
 
-std::uint64_t Gf1::NextPossibleIrqFrame() const {
+std::uint64_t Gf1::NextPossibleIrqFrame(bool* watching) const {
   std::uint64_t next = ~std::uint64_t{0};
+  bool could = false;
   for (int i = 0; i < activeVoices_; ++i) {
     const VoiceState& v = voices_[i];
+    const bool rampIrq = (v.rampControl & kIrqEnable) && !(v.rampControl & kStopBits);
+    const bool waveIrq = (v.control & kIrqEnable) && !(v.control & kStopBits);
+    if (!rampIrq && !waveIrq) continue;
+    could = true;
     const std::uint64_t from = std::max(framesSinceEpoch_, voiceFrames_[i]);
-    if ((v.rampControl & kIrqEnable) && !(v.rampControl & kStopBits)) next = std::min(next, from + 1);
+    if (rampIrq) next = std::min(next, from + 1);
     const std::int64_t step = v.frequency >> 1;
-    if (!(v.control & kIrqEnable) || (v.control & kStopBits) || step == 0) continue;
+    if (!waveIrq || step == 0) continue;
     // As in MixWave: the step of frame k (from 1) reaches the boundary when k x step >= room.
     const std::int64_t room =
         (v.control & kDown) ? std::int64_t{v.current} - std::int64_t{v.start} : std::int64_t{v.end} - v.current;
     next = std::min(next, from + (room <= 0 ? 1 : static_cast<std::uint64_t>((room + step - 1) / step)));
   }
+  if (watching != nullptr) *watching = could;
   return next;
 }
 
@@ -464,14 +470,11 @@ void Gf1::ScheduleIrqWatch() {
   // the frames due, so the IRQ reaches the 8259 close to its frame instead of at the next
   // register access.
   bool watching = false;
-  for (int i = 0; i < activeVoices_; ++i) watching |= CouldRaiseIrqs(voices_[i]);
+  nextIrqFrame_ = NextPossibleIrqFrame(&watching);
   voiceIrqsArmed_ = watching && (reset_ & 0x01);
   if (!voiceIrqsArmed_) {
     irqWatchEvent_.Cancel();
-    return;
-  }
-  nextIrqFrame_ = NextPossibleIrqFrame();
-  if (!irqWatchEvent_.Pending()) {
+  } else if (!irqWatchEvent_.Pending()) {
     const std::uint64_t watched = std::max(framesSinceEpoch_, watchedFrames_);
     irqWatchEvent_.ScheduleAt(std::max(clock_.Now() + 1, FrameTime(watched + 16)));
   }
