@@ -60,6 +60,15 @@ constexpr std::uint8_t kRampDown = 0x40;
 constexpr std::uint8_t kRampUp = 0x00;
 constexpr std::uint8_t kTimer1InterruptOn = 0x04;
 
+// Voice control (00h) for a sample starting to play: 08h loops, 10h (with 08h) loops both
+// ways, 04h 16-bit data. A sample's loop type is 0 none, 1 forward, 2 ping-pong; an XM file
+// may hold 3, which plays as ping-pong (its ping-pong bit is set). Shifted into place as it
+// stands, a 3 would come out as 20h: no loop at all and the voice's IRQ enabled.
+constexpr std::uint8_t VoiceStartMode(std::uint8_t loopType, bool sixteenBit) {
+  const std::uint8_t loop = (loopType & 2) ? 0x18 : (loopType & 1) ? 0x08 : 0x00;
+  return static_cast<std::uint8_t>(loop | (sixteenBit ? 0x04 : 0x00));
+}
+
 // DMA control (41h) bits.
 constexpr std::uint8_t kDmaEnable = 0x01;
 constexpr std::uint8_t kDma16BitChannel = 0x04;

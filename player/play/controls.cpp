@@ -197,9 +197,7 @@ void Playback::PlaySample(std::uint16_t voice, std::uint16_t instrument, std::ui
   if (s.SampleBits == 1) {
     for (std::uint32_t* a : {&start, &end, &loop}) *a = (*a & 0xC0000u) + ((*a & 0x3FFFFu) / 2);
   }
-  std::uint8_t mode = static_cast<std::uint8_t>(s.LoopType << 3);
-  if (mode & 0x10) mode = static_cast<std::uint8_t>(mode + 0x08);
-  if (s.SampleBits == 1) mode = static_cast<std::uint8_t>(mode + 0x04);
+  const std::uint8_t mode = gf1::VoiceStartMode(s.LoopType, s.SampleBits == 1);
 
   InterruptsHeld held(m_.Processor());
   CardAccess card = Card();

@@ -226,10 +226,7 @@ void Playback::ProgramVoices() {
     ChannelState& c = channels_[k];
     if (c.VoiceAction == kVoiceStart) {
       card.SelectVoice(k);
-      std::uint8_t mode = static_cast<std::uint8_t>(c.VoiceLoopType << 3);
-      if (mode & 0x10) mode = static_cast<std::uint8_t>(mode + 0x08);  // a bidirectional loop also loops
-      if (c.SixteenBit == 1) mode = static_cast<std::uint8_t>(mode + 0x04);
-      card.Write8(gf1::kVoiceControl, mode);
+      card.Write8(gf1::kVoiceControl, gf1::VoiceStartMode(c.VoiceLoopType, c.SixteenBit == 1));
       card.SettlingDelay();
     }
   }

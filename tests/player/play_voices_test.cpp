@@ -230,8 +230,9 @@ TEST_F(PlayVoices, SixteenBitSamplesAndLoopModes) {
   song.samples = {
       TestSample{.cardAddress = 0x40100, .sampleEnd = 2000, .loopStart = 200, .loopType = 1, .bits = 1},
       TestSample{.cardAddress = 0x800, .sampleEnd = 500, .loopStart = 100, .loopType = 2},
+      TestSample{.cardAddress = 0x800, .sampleEnd = 500, .loopStart = 100, .loopType = 3},  // as an XM may hold
   };
-  song.patterns[0].At(0, 0, Note(0x40, 0)).At(0, 1, Note(0x40, 1));
+  song.patterns[0].At(0, 0, Note(0x40, 0)).At(0, 1, Note(0x40, 1)).At(0, 2, Note(0x40, 2));
   Install(song);
   player.StartPlayback(255, 36, true);
   ToRow(0, 0);
@@ -241,6 +242,7 @@ TEST_F(PlayVoices, SixteenBitSamplesAndLoopModes) {
   StepInterrupts(5);
   EXPECT_EQ(Voice(0).control & 0x1C, 0x0C);  // 16-bit, forward loop
   EXPECT_EQ(Voice(1).control & 0x1C, 0x18);  // bidirectional loop also loops
+  EXPECT_EQ(Voice(2).control & 0x3C, 0x18);  // type 3 plays as ping-pong, its IRQ left off
   EXPECT_EQ(Voice(1).start >> 9, 0x800u + 100u);
 }
 
