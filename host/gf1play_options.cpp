@@ -92,7 +92,7 @@ std::string TakeTogether(const GivenOptions& given, Gf1PlayOptions& o) {
     return option + " " + target + " takes one module; give a folder (" + option +
            " DIR/) for one file each, or - for one stream";
   }
-  const std::string problem = SoundFileSpecProblem({o.outputFormat, o.sound.rateHz, o.sound.floatWav});
+  const std::string problem = SoundFileLayoutProblem({o.outputFormat, o.sound.rateHz, o.sound.floatWav});
   if (!problem.empty()) return option + " " + target + ": " + problem;
   if (o.loops == 0) return "--loops 0 plays for ever: in real time only, not with " + option;
   return {};

@@ -28,12 +28,12 @@ std::string Lower(std::string_view text) {
   return out;
 }
 
-int LibsndfileFormat(const SoundFileSpec& spec) {
-  switch (spec.format) {
+int LibsndfileFormat(const SoundFileLayout& layout) {
+  switch (layout.format) {
     case SoundFileFormat::kWav:
-      return SF_FORMAT_WAV | (spec.floatSamples ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
+      return SF_FORMAT_WAV | (layout.floatSamples ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
     case SoundFileFormat::kAiff:
-      return SF_FORMAT_AIFF | (spec.floatSamples ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
+      return SF_FORMAT_AIFF | (layout.floatSamples ? SF_FORMAT_FLOAT : SF_FORMAT_PCM_16);
     case SoundFileFormat::kFlac:
       return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     case SoundFileFormat::kOgg:
@@ -51,17 +51,17 @@ void Put32(std::uint8_t* p, std::uint32_t v) {
 }
 
 // The 44-byte header of a WAV stream of unknown length: both sizes 0xFFFFFFFF.
-std::vector<std::uint8_t> StreamHeader(const SoundFileSpec& spec) {
-  const unsigned bytesPerSample = spec.floatSamples ? 4 : 2;
+std::vector<std::uint8_t> StreamHeader(const SoundFileLayout& layout) {
+  const unsigned bytesPerSample = layout.floatSamples ? 4 : 2;
   std::vector<std::uint8_t> h(44);
   std::memcpy(h.data(), "RIFF", 4);
   Put32(h.data() + 4, 0xFFFFFFFFu);
   std::memcpy(h.data() + 8, "WAVEfmt ", 8);
   Put32(h.data() + 16, 16);
-  Put16(h.data() + 20, spec.floatSamples ? 3 : 1);  // IEEE float or PCM
+  Put16(h.data() + 20, layout.floatSamples ? 3 : 1);  // IEEE float or PCM
   Put16(h.data() + 22, kChannels);
-  Put32(h.data() + 24, spec.rateHz);
-  Put32(h.data() + 28, spec.rateHz * kChannels * bytesPerSample);
+  Put32(h.data() + 24, layout.rateHz);
+  Put32(h.data() + 28, layout.rateHz * kChannels * bytesPerSample);
   Put16(h.data() + 32, static_cast<std::uint16_t>(kChannels * bytesPerSample));
   Put16(h.data() + 34, static_cast<std::uint16_t>(8 * bytesPerSample));
   std::memcpy(h.data() + 36, "data", 4);
@@ -122,15 +122,15 @@ const char* SoundFileExtension(SoundFileFormat format) {
   return "";
 }
 
-std::string SoundFileSpecProblem(const SoundFileSpec& spec) {
-  if (spec.floatSamples && spec.format == SoundFileFormat::kFlac)
+std::string SoundFileLayoutProblem(const SoundFileLayout& layout) {
+  if (layout.floatSamples && layout.format == SoundFileFormat::kFlac)
     return "FLAC holds integer samples: --float needs WAV or AIFF";
   SF_INFO info{};
-  info.samplerate = static_cast<int>(spec.rateHz);
+  info.samplerate = static_cast<int>(layout.rateHz);
   info.channels = kChannels;
-  info.format = LibsndfileFormat(spec);
+  info.format = LibsndfileFormat(layout);
   if (sf_format_check(&info) == 0)
-    return "this libsndfile cannot write that format at " + std::to_string(spec.rateHz) + " Hz";
+    return "this libsndfile cannot write that format at " + std::to_string(layout.rateHz) + " Hz";
   return {};
 }
 
@@ -156,9 +156,9 @@ SoundFileWriter::~SoundFileWriter() { Abandon(); }
 
 bool SoundFileWriter::IsOpen() const { return target_ != nullptr; }
 
-bool SoundFileWriter::Open(const std::string& path, const SoundFileSpec& spec, std::string* error) {
+bool SoundFileWriter::Open(const std::string& path, const SoundFileLayout& layout, std::string* error) {
   Abandon();
-  spec_ = spec;
+  layout_ = layout;
   frames_ = 0;
   failed_ = false;
   const auto fail = [&](const std::string& why) {
@@ -166,11 +166,11 @@ bool SoundFileWriter::Open(const std::string& path, const SoundFileSpec& spec, s
     target_.reset();
     return false;
   };
-  if (const std::string problem = SoundFileSpecProblem(spec); !problem.empty()) return fail(problem);
+  if (const std::string problem = SoundFileLayoutProblem(layout); !problem.empty()) return fail(problem);
 
   target_ = std::make_unique<Target>();
   if (IsStreamPath(path)) {
-    if (spec.format != SoundFileFormat::kWav) return fail("a pipe or device takes a WAV stream only");
+    if (layout.format != SoundFileFormat::kWav) return fail("a pipe or device takes a WAV stream only");
     if (path == "-") {
       target_->streamFd = STDOUT_FILENO;
     } else {
@@ -178,7 +178,7 @@ bool SoundFileWriter::Open(const std::string& path, const SoundFileSpec& spec, s
       if (target_->streamFd < 0) return fail(std::strerror(errno));
       target_->ownsStream = true;
     }
-    const std::vector<std::uint8_t> header = StreamHeader(spec);
+    const std::vector<std::uint8_t> header = StreamHeader(layout);
     if (!WriteAll(target_->streamFd, header.data(), header.size())) return fail(std::strerror(errno));
     return true;
   }
@@ -198,9 +198,9 @@ bool SoundFileWriter::Open(const std::string& path, const SoundFileSpec& spec, s
   ::fchmod(fd, 0666 & ~mask);
 
   SF_INFO info{};
-  info.samplerate = static_cast<int>(spec.rateHz);
+  info.samplerate = static_cast<int>(layout.rateHz);
   info.channels = kChannels;
-  info.format = LibsndfileFormat(spec);
+  info.format = LibsndfileFormat(layout);
   target_->file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
   if (target_->file == nullptr) {
     ::close(fd);
@@ -269,13 +269,13 @@ bool SoundFileWriter::Close(std::string* error) {
 void SoundFileWriter::Abandon() { target_.reset(); }
 
 SoundFileSink::SoundFileSink(const SoundOptions& options, SoundFileFormat format)
-    : chain_(options.rateHz, options, Resampler::Quality::kHigh), spec_{format, options.rateHz, options.floatWav} {}
+    : chain_(options.rateHz, options, Resampler::Quality::kHigh), layout_{format, options.rateHz, options.floatWav} {}
 
-bool SoundFileSink::Open(const std::string& path, std::string* error) { return writer_.Open(path, spec_, error); }
+bool SoundFileSink::Open(const std::string& path, std::string* error) { return writer_.Open(path, layout_, error); }
 
 void SoundFileSink::WriteFrames(const std::int32_t* interleaved, std::size_t frames, unsigned rateHz,
                                 machine::Nanoseconds /*endTime*/) {
-  if (SoundFileWriter::TakesFloat(spec_)) {
+  if (SoundFileWriter::TakesFloat(layout_)) {
     chain_.Process(interleaved, frames, rateHz, floatBlock_);
     WriteBlock(floatBlock_, false);
   } else {
@@ -285,7 +285,7 @@ void SoundFileSink::WriteFrames(const std::int32_t* interleaved, std::size_t fra
 }
 
 bool SoundFileSink::Finish(std::string* error) {
-  if (SoundFileWriter::TakesFloat(spec_)) {
+  if (SoundFileWriter::TakesFloat(layout_)) {
     chain_.Drain(floatBlock_);
     WriteBlock(floatBlock_, true);
   } else {

@@ -28,14 +28,14 @@ std::optional<SoundFileFormat> SoundFileFormatNamed(std::string_view name);
 // ".wav", ".flac", ".ogg", ".aiff".
 const char* SoundFileExtension(SoundFileFormat format);
 
-struct SoundFileSpec {
+struct SoundFileLayout {
   SoundFileFormat format = SoundFileFormat::kWav;
   unsigned rateHz = 44'100;
   bool floatSamples = false;  // WAV and AIFF only; Ogg Vorbis is coded from float anyway
 };
 
-// Why a spec cannot be written, or the empty text.
-std::string SoundFileSpecProblem(const SoundFileSpec& spec);
+// Why a layout cannot be written, or the empty text.
+std::string SoundFileLayoutProblem(const SoundFileLayout& layout);
 
 class SoundFileWriter {
  public:
@@ -45,15 +45,15 @@ class SoundFileWriter {
   SoundFileWriter& operator=(const SoundFileWriter&) = delete;
 
   // Opens `path` ("-" for standard output); false (and `error` set) on failure.
-  bool Open(const std::string& path, const SoundFileSpec& spec, std::string* error = nullptr);
+  bool Open(const std::string& path, const SoundFileLayout& layout, std::string* error = nullptr);
   // Interleaved stereo frames as the final conversion made them: 16-bit for PCM files,
   // float at full scale 1.0 for float files and Ogg Vorbis (TakesFloat()). Frames of the
   // other kind are ignored.
   void Write(const std::int16_t* interleaved, std::size_t frames);
   void Write(const float* interleaved, std::size_t frames);
-  bool TakesFloat() const { return TakesFloat(spec_); }
-  static bool TakesFloat(const SoundFileSpec& spec) {
-    return spec.floatSamples || spec.format == SoundFileFormat::kOgg;
+  bool TakesFloat() const { return TakesFloat(layout_); }
+  static bool TakesFloat(const SoundFileLayout& layout) {
+    return layout.floatSamples || layout.format == SoundFileFormat::kOgg;
   }
   // Completes the file and gives it its name; false when a write failed along the way (what
   // was written is then removed).
@@ -67,7 +67,7 @@ class SoundFileWriter {
  private:
   struct Target;
   std::unique_ptr<Target> target_;
-  SoundFileSpec spec_;
+  SoundFileLayout layout_;
   std::uint64_t frames_ = 0;
   bool failed_ = false;
 };
@@ -98,7 +98,7 @@ class SoundFileSink : public machine::SoundSink {
 
   AudioChain chain_;
   SoundFileWriter writer_;
-  SoundFileSpec spec_;
+  SoundFileLayout layout_;
   std::vector<std::int16_t> pcmBlock_;
   std::vector<float> floatBlock_;
 };

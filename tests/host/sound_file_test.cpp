@@ -145,7 +145,7 @@ TEST(SoundFiles, FailuresLeaveNothingAndSayWhy) {
   EXPECT_FALSE(w.Open("/nonexistent-dir/x.wav", {}, &error));
   EXPECT_NE(error.find("/nonexistent-dir/x.wav"), std::string::npos) << error;
   EXPECT_FALSE(w.Open("-", {SoundFileFormat::kFlac, 44'100, false}, &error));
-  EXPECT_FALSE(SoundFileSpecProblem({SoundFileFormat::kFlac, 44'100, true}).empty());
+  EXPECT_FALSE(SoundFileLayoutProblem({SoundFileFormat::kFlac, 44'100, true}).empty());
 }
 
 TEST(SoundFiles, FormatsByExtensionAndName) {
